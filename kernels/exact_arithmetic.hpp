@@ -1,0 +1,20 @@
+// Build guards and conversions shared by every kernel: IEEE double arithmetic,
+// each operation rounded on its own, and the double-to-integer truncation rule.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#if defined(__FAST_MATH__)
+#error "the kernels must not be built with -ffast-math: results would change bits"
+#endif
+
+// A double truncated toward zero into a 32-bit signed integer. NaN, an
+// infinity, or a value whose truncation lies outside [-2^31, 2^31 - 1] gives
+// -2^31.
+inline std::int32_t truncateToInt32(double v) {
+    if (v > -2147483649.0 && v < 2147483648.0) {
+        return static_cast<std::int32_t>(v);
+    }
+    return std::numeric_limits<std::int32_t>::min();
+}

@@ -1,0 +1,209 @@
+// Forward sliding dot product: a scalar loop and blocked vector paths with
+// one accumulator per output, chosen at run time.
+#include "kernels/sliding_dot.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+using Index = std::ptrdiff_t;
+
+struct Problem {
+    const double* x;
+    const double* h;
+    double* y;
+    Index n;
+    Index m;
+
+    // Number of terms in the sum of output i.
+    Index terms(Index i) const { return std::min(m, n - i); }
+};
+
+Problem problemOf(const DoubleMatrix& signal, const DoubleMatrix& kernel,
+                  const DoubleMatrix& output) {
+    Problem p;
+    p.x = signal.data;
+    p.h = kernel.data;
+    p.y = output.data;
+    p.n = signal.rows > 0 ? std::max<Index>(signal.cols, 0) : 0;
+    p.m = kernel.rows > 0 ? std::max<Index>(kernel.cols, 0) : 0;
+    return p;
+}
+
+// Outputs [from, to), one at a time, in the stated order.
+void slideScalar(const Problem& p, Index from, Index to) {
+    for (Index i = from; i < to; ++i) {
+        const Index count = p.terms(i);
+        double acc = 0.0;
+        for (Index l = 0; l < count; ++l) {
+            acc = acc + p.h[l] * p.x[i + l];
+        }
+        p.y[i] = acc;
+    }
+}
+
+// Finishes the outputs [i0, i0 + width) whose first `done` terms are already
+// summed in y: output i0 + w still has terms l = done .. terms(i0 + w) - 1.
+// Loops l outside and outputs inside so the sums advance side by side.
+void finishCutShort(const Problem& p, Index i0, Index width, Index done) {
+    const Index longest = p.terms(i0);
+    for (Index l = done; l < longest; ++l) {
+        const double hl = p.h[l];
+        for (Index w = 0; w < width && l < p.terms(i0 + w); ++w) {
+            p.y[i0 + w] = p.y[i0 + w] + hl * p.x[i0 + w + l];
+        }
+    }
+}
+
+#if defined(__GNUC__)
+#define SLIDEDOT_INLINE inline __attribute__((always_inline))
+#define SLIDEDOT_UNROLL _Pragma("GCC unroll 16")
+#else
+#define SLIDEDOT_INLINE inline
+#define SLIDEDOT_UNROLL
+#endif
+
+// Blocks of Lanes * Vectors consecutive outputs. Every output has its own
+// lane of an accumulator; for l ascending, each lane takes the rounded
+// product h[l] * x[i + l] and adds it to its running sum. The terms all
+// outputs of a block share run in vectors; the few left for the shorter
+// sums of a cut-short block are finished one by one, in order.
+template <class Vec, int Lanes, int Vectors>
+SLIDEDOT_INLINE void slideBlocks(const Problem& p) {
+    constexpr Index width = Index{Lanes} * Vectors;
+    Index i0 = 0;
+    for (; i0 + width <= p.n; i0 += width) {
+        const Index common = p.terms(i0 + width - 1);
+        Vec acc[Vectors];
+        SLIDEDOT_UNROLL
+        for (int v = 0; v < Vectors; ++v) {
+            acc[v] = Vec{};
+        }
+        const double* xs = p.x + i0;
+        for (Index l = 0; l < common; ++l) {
+            const double hl = p.h[l];
+            SLIDEDOT_UNROLL
+            for (int v = 0; v < Vectors; ++v) {
+                Vec xv;
+                std::memcpy(&xv, xs + l + v * Lanes, sizeof xv);
+                acc[v] = acc[v] + hl * xv;
+            }
+        }
+        std::memcpy(p.y + i0, acc, sizeof acc);
+        if (p.terms(i0) > common) {
+            finishCutShort(p, i0, width, common);
+        }
+    }
+    slideScalar(p, i0, p.n);
+}
+
+#if defined(__GNUC__)
+typedef double Vec2 __attribute__((vector_size(16)));
+void slidePortable(const Problem& p) {
+    slideBlocks<Vec2, 2, 8>(p);
+}
+#else
+struct Vec2 {
+    double lane[2];
+    friend Vec2 operator*(double a, Vec2 b) { return {{a * b.lane[0], a * b.lane[1]}}; }
+    friend Vec2 operator+(Vec2 a, Vec2 b) {
+        return {{a.lane[0] + b.lane[0], a.lane[1] + b.lane[1]}};
+    }
+};
+void slidePortable(const Problem& p) {
+    slideBlocks<Vec2, 2, 8>(p);
+}
+#endif
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define SLIDEDOT_X86_PATHS 1
+typedef double Vec4 __attribute__((vector_size(32)));
+typedef double Vec8 __attribute__((vector_size(64)));
+__attribute__((target("avx2"))) void slideAvx2(const Problem& p) {
+    slideBlocks<Vec4, 4, 8>(p);
+}
+__attribute__((target("avx512f"))) void slideAvx512(const Problem& p) {
+    slideBlocks<Vec8, 8, 4>(p);
+}
+#endif
+
+}  // namespace
+
+bool slideDotPathAvailable(SlideDotPath path) {
+    switch (path) {
+        case SlideDotPath::Scalar:
+        case SlideDotPath::Portable:
+            return true;
+#if defined(SLIDEDOT_X86_PATHS)
+        case SlideDotPath::Avx2:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx2");
+        case SlideDotPath::Avx512:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports("avx512f");
+#else
+        case SlideDotPath::Avx2:
+        case SlideDotPath::Avx512:
+            return false;
+#endif
+    }
+    return false;
+}
+
+SlideDotPath bestSlideDotPath() {
+    for (SlideDotPath path : {SlideDotPath::Avx512, SlideDotPath::Avx2}) {
+        if (slideDotPathAvailable(path)) {
+            return path;
+        }
+    }
+    return SlideDotPath::Portable;
+}
+
+const char* slideDotPathName(SlideDotPath path) {
+    switch (path) {
+        case SlideDotPath::Scalar:
+            return "scalar";
+        case SlideDotPath::Portable:
+            return "portable";
+        case SlideDotPath::Avx2:
+            return "avx2";
+        case SlideDotPath::Avx512:
+            return "avx512";
+    }
+    return "unknown";
+}
+
+void forwardSlidingDotWith(SlideDotPath path, const DoubleMatrix& signal,
+                           const DoubleMatrix& kernel, const DoubleMatrix& output) {
+    const Problem p = problemOf(signal, kernel, output);
+    if (!slideDotPathAvailable(path)) {
+        path = SlideDotPath::Portable;
+    }
+    switch (path) {
+        case SlideDotPath::Scalar:
+            slideScalar(p, 0, p.n);
+            return;
+        case SlideDotPath::Portable:
+            slidePortable(p);
+            return;
+#if defined(SLIDEDOT_X86_PATHS)
+        case SlideDotPath::Avx2:
+            slideAvx2(p);
+            return;
+        case SlideDotPath::Avx512:
+            slideAvx512(p);
+            return;
+#else
+        default:
+            slidePortable(p);
+            return;
+#endif
+    }
+}
+
+void forwardSlidingDot(const DoubleMatrix& signal, const DoubleMatrix& kernel,
+                       const DoubleMatrix& output) {
+    forwardSlidingDotWith(bestSlideDotPath(), signal, kernel, output);
+}

@@ -1,0 +1,31 @@
+// Forward sliding dot product, the kernel cut short at the signal's end.
+#pragma once
+
+#include "kernels/double_matrix.hpp"
+
+// With n = signal.cols and m = kernel.cols (either taken as 0 when its view
+// has no rows), for i = 0 .. n - 1:
+//   y[i] = h[0] x[i] + h[1] x[i + 1] + ... + h[L - 1] x[i + L - 1],  L = min(m, n - i)
+// summed from +0.0 with l ascending, each product h[l] * x[i + l] rounded,
+// then added to the running sum (sum on the left) and rounded. Terms past the
+// signal's end are left out, never taken as zero. Output positions 0 .. n - 1
+// are assigned; every later position is left untouched. m = 0 gives +0.0
+// everywhere; m > n + 1 is cut short like any other position.
+void forwardSlidingDot(const DoubleMatrix& signal, const DoubleMatrix& kernel,
+                       const DoubleMatrix& output);
+
+// The ways the sum can be evaluated; all give the same bits. Scalar is the
+// loop as written above; the others run many outputs at once, one
+// accumulator per output, so each sum keeps its order.
+enum class SlideDotPath { Scalar, Portable, Avx2, Avx512 };
+
+// Whether this build and this CPU can run the path.
+bool slideDotPathAvailable(SlideDotPath path);
+
+// The fastest available path; forwardSlidingDot uses it.
+SlideDotPath bestSlideDotPath();
+
+const char* slideDotPathName(SlideDotPath path);
+
+void forwardSlidingDotWith(SlideDotPath path, const DoubleMatrix& signal,
+                           const DoubleMatrix& kernel, const DoubleMatrix& output);

@@ -1,0 +1,30 @@
+// Linear-interpolation upsampling of every column by a whole factor.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/double_matrix.hpp"
+
+// What planUpsample derives from nbns and the row count M of x.
+struct UpsamplePlan {
+    std::int32_t factor = 0;    // nb: nbns truncated toward zero (-2^31 for NaN, Inf, out of range)
+    double step = 0.0;          // dt = 1.0 / nbns, from the untruncated nbns
+    std::int32_t tailRows = 0;  // h = nb / 2, truncated toward zero
+    std::int32_t headRows = 0;  // k = nb - h
+    std::int32_t outRows = 0;   // R = nb * M as a 32-bit two's-complement product
+};
+
+UpsamplePlan planUpsample(double nbns, std::int32_t inRows);
+
+// Fills y (plan.outRows x x.cols) from x when nb >= 1; writes nothing when
+// nb <= 0. With h = nb / 2, k = nb - h and R = nb * M, for every column j:
+//   head     y[q - 1]  = x[0] * ((q + h) * dt),                q = 1 .. k
+//   interior y[k + (m - 1) nb + q - 1], m = 1 .. M - 1, q = 1 .. nb:
+//            N != 1:  (q * dt) * x[m] + ((nb - q) * dt) * x[m - 1]
+//            N == 1:  (q * x[m] + (nb - q) * x[m - 1]) * dt
+//   tail     y[R - h + i] = x[M - 1] * ((nb - 1 - i) * dt),     i = 0 .. h - 1
+// Every product and sum is rounded on its own in the order written; the
+// x[m - 1] term is evaluated even where its weight is zero, so a non-finite
+// sample also reaches the row after it. Requires M >= 1 when nb >= 1 and
+// x.cols > 0, R >= 0, and y laid out with row count R.
+void upsampleColumns(const DoubleMatrix& x, const UpsamplePlan& plan, const DoubleMatrix& y);

@@ -1,0 +1,33 @@
+/* Host-free stand-in of the host's extension interface: the declarations the
+   modules use, so that an entry point can be called in-process by tests. */
+#pragma once
+
+#include <stdbool.h>
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct mxArray_tag mxArray;
+typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+
+size_t mxGetM(const mxArray* array);
+size_t mxGetN(const mxArray* array);
+double* mxGetPr(const mxArray* array);
+mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity);
+void mexErrMsgTxt(const char* message);
+
+void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
+bool mxIsDouble(const mxArray* array);
+bool mxIsComplex(const mxArray* array);
+bool mxIsSparse(const mxArray* array);
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* 32-bit-compatible array API: creation takes 32-bit counts. */
+#define mxCreateDoubleMatrix mxCreateDoubleMatrix_700

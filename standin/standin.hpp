@@ -1,0 +1,59 @@
+// Test-side control of the stand-in host: make input arrays, call an entry
+// point as the host would, and see what it did.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "mex.h"
+
+namespace standin {
+
+enum class ArrayClass { Double, Single, Char, Logical };
+
+// A full real double array of rows x cols holding values (column-major).
+const mxArray* real(std::size_t rows, std::size_t cols, std::vector<double> values);
+
+// A column of the given values.
+const mxArray* column(std::vector<double> values);
+
+// A row of the given values.
+const mxArray* row(std::vector<double> values);
+
+// A complex double array; imag has as many values as re.
+const mxArray* complex(std::size_t rows, std::size_t cols, std::vector<double> re,
+                       std::vector<double> im);
+
+// A sparse double array of rows x cols holding the given nonzero values.
+const mxArray* sparse(std::size_t rows, std::size_t cols, std::vector<double> nonzeros);
+
+// An array of another class with rows x cols elements (no double data).
+const mxArray* ofClass(ArrayClass cls, std::size_t rows, std::size_t cols);
+
+// A double array that reports rows x cols but holds no elements at all:
+// any read of its data faults. Stands for arrays too large to allocate.
+const mxArray* hollow(std::size_t rows, std::size_t cols);
+
+// What one call of an entry point did.
+struct Result {
+    bool failed = false;            // the entry called an error function
+    std::string id;                 // its identifier, empty for mexErrMsgTxt
+    std::string message;            // its text
+    bool errorAfterOutput = false;  // an error came after the output was created
+    bool outputStored = false;      // slot 0 holds the created output
+    std::size_t rows = 0;           // the output's counts, when stored
+    std::size_t cols = 0;
+    std::vector<double> values;    // the output's elements, column-major
+    std::vector<std::string> log;  // host calls in order, e.g. "mxGetM(in0)"
+};
+
+using Entry = void (*)(int, mxArray*[], int, const mxArray*[]);
+
+// Calls entry with the inputs as the host does, asking for nlhs outputs.
+Result call(Entry entry, std::vector<const mxArray*> inputs, int nlhs = 1);
+
+// Frees every array made since the last release.
+void releaseAll();
+
+}  // namespace standin

@@ -1,0 +1,250 @@
+// pulsesum's entry point through the stand-in host: its two tests in order,
+// the window, and the checks that keep reads and writes inside the arrays.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "standin/standin.hpp"
+#include "tests/support/bits.hpp"
+
+using testbits::kInf;
+using testbits::kNaN;
+using testbits::sameBits;
+
+namespace {
+
+const char* const kCountMessage = "needs 3 input args:  pulsesum(spinds, h_currents, twin)";
+const char* const kColumnMessage = "pulsesum: Spike Times Must Be Passed in As a COLUMN Vector!!";
+
+class PulsesumEntry : public ::testing::Test {
+protected:
+    void TearDown() override { standin::releaseAll(); }
+    static standin::Result pulsesum(std::vector<const mxArray*> inputs) {
+        return standin::call(mexFunction, std::move(inputs));
+    }
+};
+
+TEST_F(PulsesumEntry, SumsOverTheWindow) {
+    struct Case {
+        const char* what;
+        const mxArray* spinds;
+        const mxArray* h;
+        const mxArray* twin;
+        std::size_t rows, cols;
+        std::vector<double> want;
+    };
+    const mxArray* ramp = standin::column({1, 2, 3, 4});
+    const Case cases[] = {
+        {"two waveforms",
+         standin::column({1, 4, 6, 9, 2}),
+         standin::real(3, 2, {1, 2, 3, 10, 20, 30}),
+         standin::row({3, 8}),
+         6,
+         2,
+         {3, 1, 2, 4, 2, 3, 30, 10, 20, 40, 20, 30}},
+        {"non-whole times",
+         standin::column({2, 7.9, 8, 12.5, 14, 15}),
+         ramp,
+         standin::row({10, 14}),
+         5,
+         1,
+         {7, 4, 1, 2, 4}},
+        {"1 x 1 spinds is one spike",
+         standin::real(1, 1, {8}),
+         ramp,
+         standin::row({10, 14}),
+         5,
+         1,
+         {3, 4, 0, 0, 0}},
+        {"0 x 0 spinds",
+         standin::real(0, 0, {}),
+         ramp,
+         standin::row({10, 14}),
+         5,
+         1,
+         {0, 0, 0, 0, 0}},
+        {"rows without a column hold no spikes",
+         standin::hollow(4, 0),
+         ramp,
+         standin::row({10, 14}),
+         5,
+         1,
+         {0, 0, 0, 0, 0}},
+        {"no waveform columns",
+         standin::column({11}),
+         standin::real(4, 0, {}),
+         standin::row({10, 14}),
+         5,
+         0,
+         {}},
+        {"non-whole bounds truncate",
+         standin::column({3}),
+         standin::column({1, 1, 1, 1}),
+         standin::row({2.7, 5.9}),
+         4,
+         1,
+         {0, 1, 1, 1}},
+        {"bounds truncate toward zero",
+         standin::column({-1}),
+         standin::column({1, 2, 3}),
+         standin::row({-1.5, 1.2}),
+         3,
+         1,
+         {1, 2, 3}},
+        {"2 x 2 twin uses its first column",
+         standin::column({1}),
+         standin::column({1, 2}),
+         standin::real(2, 2, {1, 5, 100, -100}),
+         5,
+         1,
+         {1, 2, 0, 0, 0}},
+        {"empty window",
+         standin::column({5}),
+         standin::real(1, 3, {1, 2, 3}),
+         standin::row({5, 4}),
+         0,
+         3,
+         {}},
+        {"reversed window gives 0 rows",
+         standin::column({5}),
+         standin::real(1, 3, {1, 2, 3}),
+         standin::row({5, 1}),
+         0,
+         3,
+         {}},
+        {"complex inputs are read by their real parts",
+         standin::complex(1, 1, {11}, {5}),
+         standin::complex(2, 1, {1, 2}, {9, 9}),
+         standin::complex(1, 2, {10, 12}, {1, 1}),
+         3,
+         1,
+         {0, 1, 2}},
+        {"a third and later twin elements are ignored",
+         standin::column({10}),
+         standin::column({1}),
+         standin::row({10, 10, kNaN}),
+         1,
+         1,
+         {1}},
+        {"widest window",
+         standin::column({}),
+         standin::real(1, 0, {}),
+         standin::row({-2147483648.0, -2.0}),
+         2147483647,
+         0,
+         {}},
+    };
+    for (const Case& c : cases) {
+        const standin::Result r = pulsesum({c.spinds, c.h, c.twin});
+        ASSERT_FALSE(r.failed) << c.what << ": " << r.message;
+        EXPECT_EQ(r.rows, c.rows) << c.what;
+        EXPECT_EQ(r.cols, c.cols) << c.what;
+        EXPECT_TRUE(sameBits(r.values, c.want)) << c.what;
+    }
+}
+
+TEST_F(PulsesumEntry, RefusesAnyInputCountButThreeBeforeReadingAnything) {
+    const mxArray* a = standin::column({1});
+    for (const std::vector<const mxArray*>& inputs :
+         {std::vector<const mxArray*>{}, {a, a}, {a, a, a, a}}) {
+        const standin::Result r = pulsesum(inputs);
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.message, kCountMessage);
+        EXPECT_EQ(r.id, "");
+        EXPECT_EQ(r.log, std::vector<std::string>{"mexErrMsgTxt"});
+    }
+}
+
+TEST_F(PulsesumEntry, RefusesSpikeTimesInMoreThanOneColumn) {
+    const mxArray* h = standin::column({1});
+    const mxArray* twin = standin::row({0, 3});
+    for (const mxArray* spinds :
+         {standin::real(1, 2, {1, 2}), standin::real(0, 5, {}),
+          standin::real(3, 3, std::vector<double>(9, 1.0)), standin::sparse(2, 2, {1})}) {
+        const standin::Result r = pulsesum({spinds, h, twin});
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.message, kColumnMessage);
+        EXPECT_EQ(r.id, "");
+        EXPECT_EQ(r.log, (std::vector<std::string>{"mxGetN(in0)", "mexErrMsgTxt"}));
+    }
+}
+
+TEST_F(PulsesumEntry, RefusesInputsOutsideTheLimits) {
+    using standin::ArrayClass;
+    const mxArray* spk = standin::column({1});
+    const mxArray* h = standin::column({1, 2});
+    const mxArray* twin = standin::row({0, 3});
+    struct Case {
+        std::vector<const mxArray*> inputs;
+        const char* id;
+        const char* message;
+    };
+    const char* const bounds =
+        "twin must hold finite window bounds whose truncations lie in [-2^31, 2^31 - 1]";
+    const char* const large =
+        "the window twin(1) .. twin(2) by columns(h_currents) must stay "
+        "within 2^31 - 1 elements";
+    const Case cases[] = {
+        {{standin::ofClass(ArrayClass::Single, 1, 1), h, twin},
+         "pulsesum:spindsNotDouble",
+         "spinds must be a full (non-sparse) double array"},
+        {{standin::sparse(3, 1, {1}), h, twin},
+         "pulsesum:spindsNotDouble",
+         "spinds must be a full (non-sparse) double array"},
+        {{spk, standin::ofClass(ArrayClass::Logical, 2, 1), twin},
+         "pulsesum:hCurrentsNotDouble",
+         "h_currents must be a full (non-sparse) double array"},
+        {{spk, standin::sparse(2, 2, {1}), twin},
+         "pulsesum:hCurrentsNotDouble",
+         "h_currents must be a full (non-sparse) double array"},
+        {{spk, h, standin::ofClass(ArrayClass::Char, 1, 2)},
+         "pulsesum:twinNotDouble",
+         "twin must be a full (non-sparse) double array"},
+        {{spk, h, standin::sparse(1, 2, {1, 2})},
+         "pulsesum:twinNotDouble",
+         "twin must be a full (non-sparse) double array"},
+        {{spk, h, standin::real(1, 1, {3})},
+         "pulsesum:twinTooShort",
+         "twin must hold at least two elements"},
+        {{spk, h, standin::real(0, 0, {})},
+         "pulsesum:twinTooShort",
+         "twin must hold at least two elements"},
+        {{spk, h, standin::row({kNaN, 3})}, "pulsesum:twinOutOfRange", bounds},
+        {{spk, h, standin::row({0, kInf})}, "pulsesum:twinOutOfRange", bounds},
+        {{spk, h, standin::row({-kInf, 0})}, "pulsesum:twinOutOfRange", bounds},
+        {{spk, h, standin::row({0, 2147483648.0})}, "pulsesum:twinOutOfRange", bounds},
+        {{spk, h, standin::row({-2147483649.0, 0})}, "pulsesum:twinOutOfRange", bounds},
+        {{spk, h, standin::row({-2147483648.0, 2147483647.0})}, "pulsesum:outputTooLarge", large},
+        {{spk, standin::hollow(1, 2), standin::row({0, 1073741823.0})},
+         "pulsesum:outputTooLarge",
+         large},
+        {{standin::hollow(std::size_t{1} << 31, 1), h, twin},
+         "pulsesum:inputTooLarge",
+         "spinds and h_currents must have at most 2^31 - 1 rows, columns and elements"},
+        {{standin::hollow(std::size_t{1} << 32, 1), h, twin},
+         "pulsesum:inputTooLarge",
+         "spinds and h_currents must have at most 2^31 - 1 rows, columns and elements"},
+        {{spk, standin::hollow(std::size_t{1} << 16, std::size_t{1} << 15), twin},
+         "pulsesum:inputTooLarge",
+         "spinds and h_currents must have at most 2^31 - 1 rows, columns and elements"},
+    };
+    for (const Case& c : cases) {
+        const standin::Result r = pulsesum(c.inputs);
+        EXPECT_TRUE(r.failed) << c.id;
+        EXPECT_EQ(r.id, c.id);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_FALSE(r.outputStored);
+        EXPECT_FALSE(r.errorAfterOutput);
+    }
+}
+
+TEST_F(PulsesumEntry, SpikeColumnCountIsTakenAs32Bits) {
+    // 2^32 + 1 columns reads as 1 and passes the column test; the size check
+    // then refuses the array before anything of it is read.
+    const standin::Result r = pulsesum({standin::hollow(1, (std::size_t{1} << 32) + 1),
+                                        standin::column({1}), standin::row({0, 3})});
+    EXPECT_EQ(r.id, "pulsesum:inputTooLarge");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// slidedot's entry point through the stand-in host: the order of its host
+// calls, the shapes it returns and the inputs it refuses.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "standin/standin.hpp"
+#include "tests/support/bits.hpp"
+
+using testbits::kInf;
+using testbits::sameBits;
+
+namespace {
+
+class SlidedotEntry : public ::testing::Test {
+protected:
+    void TearDown() override { standin::releaseAll(); }
+    static standin::Result slidedot(std::vector<const mxArray*> inputs) {
+        return standin::call(mexFunction, std::move(inputs));
+    }
+};
+
+TEST_F(SlidedotEntry, ReturnsTheSignalsShape) {
+    struct Case {
+        const char* what;
+        const mxArray* signal;
+        const mxArray* kernel;
+        std::size_t rows, cols;
+        std::vector<double> want;
+    };
+    const Case cases[] = {
+        {"row vectors",
+         standin::row({1, 2, 3, 4, 5}),
+         standin::row({1, 10, 100}),
+         1,
+         5,
+         {321, 432, 543, 54, 5}},
+        {"2 x 3 signal",
+         standin::real(2, 3, {1, 4, 2, 5, 3, 6}),
+         standin::row({1, 10}),
+         2,
+         3,
+         {41, 24, 2, 0, 0, 0}},
+        {"column signal", standin::column({1, 2, 3}), standin::row({4, 5}), 3, 1, {4, 0, 0}},
+        {"empty signal", standin::real(1, 0, {}), standin::row({1}), 1, 0, {}},
+        {"signal with columns but no rows", standin::hollow(0, 4), standin::row({1, 2}), 0, 4, {}},
+        {"kernel without columns",
+         standin::row({1, 2, 3}),
+         standin::real(1, 0, {}),
+         1,
+         3,
+         {0, 0, 0}},
+        {"kernel with columns but no rows",
+         standin::row({1, 2}),
+         standin::hollow(0, 3),
+         1,
+         2,
+         {0, 0}},
+        {"kernel two longer",
+         standin::row({1, 2}),
+         standin::row({1, 10, 100, kInf}),
+         1,
+         2,
+         {21, 2}},
+    };
+    for (const Case& c : cases) {
+        const standin::Result r = slidedot({c.signal, c.kernel});
+        ASSERT_FALSE(r.failed) << c.what << ": " << r.message;
+        EXPECT_EQ(r.rows, c.rows) << c.what;
+        EXPECT_EQ(r.cols, c.cols) << c.what;
+        EXPECT_TRUE(sameBits(r.values, c.want)) << c.what;
+    }
+}
+
+TEST_F(SlidedotEntry, AThirdInputChangesNothing) {
+    const standin::Result r =
+        slidedot({standin::row({1, 2, 3}), standin::row({1, 1}), standin::row({7})});
+    EXPECT_TRUE(sameBits(r.values, {3, 5, 3}));
+}
+
+TEST_F(SlidedotEntry, CreatesTheOutputBeforeTakingAnyData) {
+    const standin::Result r = slidedot({standin::row({1, 2, 3}), standin::row({1, 10})});
+    std::vector<std::string> data;
+    for (const std::string& line : r.log) {
+        if (line.rfind("mxGetPr", 0) == 0 || line.rfind("mxCreate", 0) == 0) data.push_back(line);
+    }
+    EXPECT_EQ(data, (std::vector<std::string>{"mxCreateDoubleMatrix_700(1, 3, 0)", "mxGetPr(out)",
+                                              "mxGetPr(in1)", "mxGetPr(in0)"}));
+}
+
+TEST_F(SlidedotEntry, RefusesWhatItCannotReadSafely) {
+    using standin::ArrayClass;
+    const mxArray* sig = standin::row({1, 2});
+    struct Case {
+        std::vector<const mxArray*> inputs;
+        const char* id;
+        const char* message;
+    };
+    const char* const signalMessage = "signal must be a real, full (non-sparse) double array";
+    const char* const kernelMessage = "kernel must be a real, full (non-sparse) double array";
+    const char* const large =
+        "signal and kernel must have at most 2^31 - 1 rows, columns and elements";
+    const Case cases[] = {
+        {{}, "slidedot:notEnoughInputs", "slidedot needs 2 input args: signal, kernel"},
+        {{sig}, "slidedot:notEnoughInputs", "slidedot needs 2 input args: signal, kernel"},
+        {{standin::complex(1, 2, {1, 2}, {0, 1}), sig},
+         "slidedot:signalNotRealDouble",
+         signalMessage},
+        {{standin::sparse(1, 3, {1}), sig}, "slidedot:signalNotRealDouble", signalMessage},
+        {{standin::ofClass(ArrayClass::Single, 1, 3), sig},
+         "slidedot:signalNotRealDouble",
+         signalMessage},
+        {{sig, standin::complex(1, 1, {1}, {1})}, "slidedot:kernelNotRealDouble", kernelMessage},
+        {{sig, standin::sparse(1, 1, {1})}, "slidedot:kernelNotRealDouble", kernelMessage},
+        {{sig, standin::ofClass(ArrayClass::Char, 1, 1)},
+         "slidedot:kernelNotRealDouble",
+         kernelMessage},
+        {{standin::hollow(1, std::size_t{1} << 31), sig}, "slidedot:inputTooLarge", large},
+        {{sig, standin::hollow(std::size_t{1} << 31, 1)}, "slidedot:inputTooLarge", large},
+    };
+    for (const Case& c : cases) {
+        const standin::Result r = slidedot(c.inputs);
+        EXPECT_TRUE(r.failed) << c.id;
+        EXPECT_EQ(r.id, c.id);
+        EXPECT_EQ(r.message, c.message);
+        EXPECT_FALSE(r.outputStored);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// sumSpikeCurrents against hand-worked windows and a plain loop that reads
+// the spikes one by one as listed.
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kernels/spike_currents.hpp"
+#include "tests/support/bits.hpp"
+
+using testbits::kInf;
+using testbits::kNaN;
+using testbits::sameBits;
+
+namespace {
+
+std::vector<double> pulses(std::vector<double> spikes, std::int32_t L, std::int32_t K,
+                           std::vector<double> h, std::int32_t t0, std::int32_t t1) {
+    const std::int64_t R = std::max<std::int64_t>(std::int64_t{t1} - t0 + 1, 0);
+    std::vector<double> out(static_cast<std::size_t>(R * K), 0.0);
+    sumSpikeCurrents(DoubleMatrix{static_cast<std::int32_t>(spikes.size()), 1, spikes.data()},
+                     DoubleMatrix{L, K, h.data()}, t0, t1,
+                     DoubleMatrix{static_cast<std::int32_t>(R), K, out.data()});
+    return out;
+}
+
+// The summation as written, one term at a time in spike, column and sample
+// order, with 64-bit sample arithmetic.
+std::vector<double> reference(const std::vector<double>& s, std::int32_t L, std::int32_t K,
+                              const std::vector<double>& h, std::int32_t t0, std::int32_t t1) {
+    const std::int64_t R = std::max<std::int64_t>(std::int64_t{t1} - t0 + 1, 0);
+    std::vector<double> out(static_cast<std::size_t>(R * K), 0.0);
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    const double A = static_cast<double>(std::int64_t{t0} - L + 1);
+    while (i < n && s[i] < A) ++i;
+    const double B = static_cast<double>(std::int64_t{t1} + 1);
+    for (; i < n; ++i) {
+        if (!(s[i] < B)) break;
+        if (s[i] <= -2147483648.0) continue;
+        const std::int64_t p = static_cast<std::int64_t>(s[i]);
+        for (std::int64_t j = 0; j < K; ++j) {
+            for (std::int64_t t = std::max<std::int64_t>(p, t0);
+                 t <= std::min<std::int64_t>(p + L - 1, t1); ++t) {
+                out[(t - t0) + j * R] = out[(t - t0) + j * R] + h[(t - p) + j * L];
+            }
+        }
+    }
+    return out;
+}
+
+struct Case {
+    const char* what;
+    std::vector<double> spikes;
+    std::int32_t L, K;
+    std::vector<double> h;
+    std::int32_t t0, t1;
+    std::vector<double> want;
+};
+
+class PulseCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PulseCases, MatchesHandWorkedValues) {
+    const Case& c = GetParam();
+    EXPECT_TRUE(sameBits(pulses(c.spikes, c.L, c.K, c.h, c.t0, c.t1), c.want)) << c.what;
+}
+
+const std::vector<double> ramp4 = {1, 2, 3, 4};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pulsesum, PulseCases,
+    ::testing::Values(
+        Case{"two waveforms, stop at 9",
+             {1, 4, 6, 9, 2},
+             3,
+             2,
+             {1, 2, 3, 10, 20, 30},
+             3,
+             8,
+             {3, 1, 2, 4, 2, 3, 30, 10, 20, 40, 20, 30}},
+        Case{"non-whole times", {2, 7.9, 8, 12.5, 14, 15}, 4, 1, ramp4, 10, 14, {7, 4, 1, 2, 4}},
+        Case{"one-sample window", {3, 4, 5, 6}, 3, 1, {1, 2, 3}, 5, 5, {6}},
+        Case{"no spikes", {}, 4, 1, ramp4, 10, 14, {0, 0, 0, 0, 0}},
+        Case{"no waveform rows", {11, 12}, 0, 2, {}, 10, 12, {0, 0, 0, 0, 0, 0}},
+        Case{"no waveform columns", {11, 12}, 4, 0, {}, 10, 14, {}},
+        Case{"every spike skipped", {1, 2, 3}, 3, 1, {1, 2, 3}, 10, 14, {0, 0, 0, 0, 0}},
+        Case{"tail reaches in", {8}, 4, 1, ramp4, 10, 14, {3, 4, 0, 0, 0}},
+        Case{"late spike stops", {20, 11}, 4, 1, ramp4, 10, 14, {0, 0, 0, 0, 0}},
+        Case{"just past the end", {14.5}, 4, 1, ramp4, 10, 14, {0, 0, 0, 0, 1}},
+        Case{"unsorted", {12, 9, 20, 11}, 4, 1, ramp4, 10, 14, {2, 3, 5, 2, 3}},
+        Case{"duplicates add twice", {4, 4}, 3, 1, {1, 2, 3}, 3, 8, {0, 2, 4, 6, 0, 0}},
+        Case{"NaN stops", {11, kNaN, 12}, 4, 1, ramp4, 10, 14, {0, 1, 2, 3, 4}},
+        Case{"leading NaN", {kNaN, 11}, 4, 1, ramp4, 10, 14, {0, 0, 0, 0, 0}},
+        Case{
+            "-Inf adds nothing and goes on", {11, -kInf, 12}, 4, 1, ramp4, 10, 14, {0, 1, 3, 5, 7}},
+        Case{"leading -Inf skipped", {-kInf, 12}, 4, 1, ramp4, 10, 14, {0, 0, 1, 2, 3}},
+        Case{"+Inf stops", {11, kInf, 12}, 4, 1, ramp4, 10, 14, {0, 1, 2, 3, 4}},
+        Case{"negative time below A alone", {-2.5}, 4, 1, ramp4, 1, 4, {0, 0, 0, 0}},
+        Case{"negative time moves up", {3, -2.5}, 4, 1, ramp4, 1, 4, {4, 0, 1, 2}},
+        Case{"negative window", {-7, -5}, 3, 1, {1, 2, 3}, -6, -3, {2, 4, 2, 3}},
+        Case{"all terms -0 read +0", {11, 12}, 2, 1, {-0.0, -0.0}, 10, 14, {0, 0, 0, 0, 0}},
+        Case{"empty window", {11}, 4, 2, {1, 2, 3, 4, 5, 6, 7, 8}, 10, 9, {}},
+        Case{"window at the top of the range",
+             {2147483646, 2147483647.5},
+             3,
+             1,
+             {1, 2, 3},
+             2147483645,
+             2147483647,
+             {0, 1, 3}},
+        Case{"window at the bottom of the range",
+             {-2147483647.5, -2147483646},
+             3,
+             1,
+             {1, 2, 3},
+             -2147483648,
+             -2147483646,
+             {0, 1, 3}}));
+
+TEST(Pulsesum, TimeAtTheBottomOfTheRangeAddsNothing) {
+    // -2^31 itself adds nothing; the next spike is still placed.
+    EXPECT_TRUE(sameBits(
+        pulses({-2147483648.0, -2147483647}, 2, 1, {1, 2}, -2147483648, -2147483647), {0, 1}));
+}
+
+TEST(Pulsesum, WritesNothingWhenTheWindowIsReversed) {
+    std::vector<double> s = {0, 1, 2, 3};
+    std::vector<double> h = {1, 2, 3};
+    std::vector<double> out(4, 42.0);
+    sumSpikeCurrents(DoubleMatrix{4, 1, s.data()}, DoubleMatrix{3, 1, h.data()}, 5, 1,
+                     DoubleMatrix{0, 1, out.data()});
+    EXPECT_TRUE(sameBits(out, std::vector<double>(4, 42.0)));
+}
+
+TEST(Pulsesum, MatchesThePlainLoopOnAwkwardValues) {
+    testbits::NastyValues values(11u, 0.03);
+    std::mt19937 rng(5u);
+    std::uniform_real_distribution<double> time(-30.0, 60.0);
+    for (int round = 0; round < 400; ++round) {
+        const std::int32_t L = static_cast<std::int32_t>(rng() % 12);
+        const std::int32_t K = static_cast<std::int32_t>(rng() % 4);
+        const std::int32_t t0 = static_cast<std::int32_t>(rng() % 40) - 10;
+        const std::int32_t t1 = t0 + static_cast<std::int32_t>(rng() % 30) - 2;
+        std::vector<double> spikes(rng() % 40);
+        for (double& s : spikes) s = round % 3 == 0 ? values.next() : time(rng);
+        if (round % 2 == 0) std::sort(spikes.begin(), spikes.end());
+        const std::vector<double> h = values.many(static_cast<std::size_t>(L) * K);
+        EXPECT_TRUE(sameBits(pulses(spikes, L, K, h, t0, t1), reference(spikes, L, K, h, t0, t1)))
+            << "round " << round;
+    }
+}
+
+}  // namespace

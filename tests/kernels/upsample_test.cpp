@@ -1,0 +1,199 @@
+// upsampleColumns and planUpsample against hand-worked values and a plain
+// loop that visits the rows in their stated order.
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kernels/upsample.hpp"
+#include "tests/support/bits.hpp"
+
+using testbits::kInf;
+using testbits::kNaN;
+using testbits::sameBits;
+
+namespace {
+
+constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
+
+std::vector<double> upsample(double nbns, std::int32_t M, std::int32_t N, std::vector<double> x) {
+    const UpsamplePlan plan = planUpsample(nbns, M);
+    const std::int64_t rows = plan.outRows > 0 ? plan.outRows : 0;
+    std::vector<double> y(static_cast<std::size_t>(rows * N), 0.0);
+    upsampleColumns(DoubleMatrix{M, N, x.data()}, plan, DoubleMatrix{plan.outRows, N, y.data()});
+    return y;
+}
+
+// The fill as written: head, interior and tail rows in turn, each row across
+// all columns; the single-column form when N == 1.
+std::vector<double> reference(double nbns, std::int32_t M, std::int32_t N,
+                              const std::vector<double>& x) {
+    const std::int32_t nb = truncateToInt32(nbns);
+    const double dt = 1.0 / nbns;
+    const std::int32_t h = nb / 2;
+    const std::int32_t k = nb - h;
+    if (nb < 1) {
+        return {};
+    }
+    const std::int32_t R = nb * M;
+    std::vector<double> y(static_cast<std::size_t>(R) * N, 0.0);
+    for (std::int32_t q = 1; q <= k; ++q) {
+        const double w = static_cast<double>(q + h) * dt;
+        for (std::int32_t j = 0; j < N; ++j) y[(q - 1) + j * R] = x[j * M] * w;
+    }
+    for (std::int32_t m = 1; m < M; ++m) {
+        for (std::int32_t q = 1; q <= nb; ++q) {
+            const std::int32_t r = k + (m - 1) * nb + (q - 1);
+            if (N == 1) {
+                const double a = static_cast<double>(q) * x[m];
+                const double b = static_cast<double>(nb - q) * x[m - 1];
+                y[r] = (a + b) * dt;
+            } else {
+                const double a = static_cast<double>(q) * dt;
+                const double b = static_cast<double>(nb - q) * dt;
+                for (std::int32_t j = 0; j < N; ++j) {
+                    const double pa = a * x[m + j * M];
+                    const double pb = b * x[m - 1 + j * M];
+                    y[r + j * R] = pa + pb;
+                }
+            }
+        }
+    }
+    for (std::int32_t i = 0; i < h; ++i) {
+        const double w = static_cast<double>(nb - 1 - i) * dt;
+        for (std::int32_t j = 0; j < N; ++j) y[R - h + i + j * R] = x[M - 1 + j * M] * w;
+    }
+    return y;
+}
+
+struct Case {
+    const char* what;
+    double nbns;
+    std::int32_t M, N;
+    std::vector<double> x;     // column-major
+    std::vector<double> want;  // column-major
+};
+
+class UpsampleCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(UpsampleCases, MatchesHandWorkedValues) {
+    const Case& c = GetParam();
+    EXPECT_TRUE(sameBits(upsample(c.nbns, c.M, c.N, c.x), c.want)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Densify, UpsampleCases,
+    ::testing::Values(
+        Case{"single column, nb 4", 4, 2, 1, {4, 8}, {3, 4, 5, 6, 7, 8, 6, 4}},
+        Case{"multi column, nb 2", 2, 2, 2, {1, 3, 10, 30}, {1, 2, 3, 1.5, 10, 20, 30, 15}},
+        Case{"three samples, nb 2", 2, 3, 1, {1, 3, 5}, {1, 2, 3, 4, 5, 2.5}},
+        Case{"odd nb is symmetric", 3, 2, 1, {3, 6}, {2, 3, 4, 5, 6, 4}},
+        Case{"nb 1 copies", 1, 3, 2, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}},
+        Case{"Inf spoils the next row", 1, 3, 1, {kInf, 2, 3}, {kInf, kNaN, 3}},
+        Case{"-0 comes out +0 in the interior", 1, 2, 1, {1, -0.0}, {1, 0.0}},
+        Case{"one sample", 4, 1, 1, {7}, {5.25, 7, 5.25, 3.5}},
+        Case{"a row is one-sample signals, nb 2", 2, 1, 3, {2, 4, 6}, {2, 1, 4, 2, 6, 3}},
+        Case{"a row is one-sample signals, nb 4",
+             4,
+             1,
+             3,
+             {2, 4, 6},
+             {1.5, 2, 1.5, 1, 3, 4, 3, 2, 4.5, 6, 4.5, 3}},
+        Case{"non-whole nbns",
+             2.5,
+             2,
+             1,
+             {1, 3},
+             {0.8, 1.6, 2.4000000000000004, 1.2000000000000002}},
+        Case{"weights by the reciprocal",
+             5,
+             2,
+             1,
+             {5, 10},
+             {3.0000000000000004, 4, 5, 6, 7, 8, 9, 10, 8, 6.000000000000001}},
+        Case{"single form overflows before dt",
+             2,
+             2,
+             1,
+             {1e308, 1.5e308},
+             {1e308, kInf, kInf, 7.5e307}},
+        Case{"multi form weighs first",
+             2,
+             2,
+             2,
+             {1e308, 1.5e308, 1, 1},
+             {1e308, 1.25e308, 1.5e308, 7.5e307, 1, 1, 1, 0.5}},
+        Case{"NaN reaches the row after", 2, 3, 1, {1, kNaN, 3}, {1, kNaN, kNaN, kNaN, kNaN, 1.5}},
+        Case{"nbns below 1 writes nothing", 0.5, 2, 3, {1, 2, 3, 4, 5, 6}, {}},
+        Case{"no columns", 2, 3, 0, {}, {}}));
+
+TEST(Upsample, TheTwoFormsDiffer) {
+    const std::vector<double> single = upsample(3, 2, 1, {1, 7});
+    const std::vector<double> multi = upsample(3, 2, 2, {1, 7, 0, 0});
+    EXPECT_TRUE(sameBits({single[2], single[3]}, {3, 5}));
+    EXPECT_TRUE(sameBits({multi[2], multi[3]}, {2.9999999999999996, 4.999999999999999}));
+}
+
+TEST(Upsample, ReciprocalOf49LandsBelowTheSamples) {
+    const std::vector<double> y = upsample(49, 2, 1, {1, 2});
+    ASSERT_EQ(y.size(), 98u);
+    EXPECT_TRUE(sameBits({y[24], y[73]}, {0.9999999999999999, 1.9999999999999998}));
+}
+
+TEST(Upsample, PlanFollowsTheTruncatedFactor) {
+    struct PlanCase {
+        double nbns;
+        std::int32_t M;
+        std::int32_t factor, tail, head, rows;
+    };
+    const PlanCase cases[] = {
+        {4, 2, 4, 2, 2, 8},
+        {2.5, 2, 2, 1, 1, 4},
+        {5, 3, 5, 2, 3, 15},
+        {0.5, 7, 0, 0, 0, 0},
+        {-2, 2, -2, -1, -1, -4},
+        {kNaN, 2, kMin32, kMin32 / 2, kMin32 / 2, 0},
+        {kNaN, 3, kMin32, kMin32 / 2, kMin32 / 2, kMin32},
+        {kInf, 1, kMin32, kMin32 / 2, kMin32 / 2, kMin32},
+        {1e10, 4, kMin32, kMin32 / 2, kMin32 / 2, 0},
+        {2147483647.9, 1, 2147483647, 1073741823, 1073741824, 2147483647},
+        {-2147483648.9, 1, kMin32, kMin32 / 2, kMin32 / 2, kMin32},
+    };
+    for (const PlanCase& c : cases) {
+        const UpsamplePlan p = planUpsample(c.nbns, c.M);
+        EXPECT_EQ(p.factor, c.factor) << c.nbns;
+        EXPECT_EQ(p.tailRows, c.tail) << c.nbns;
+        EXPECT_EQ(p.headRows, c.head) << c.nbns;
+        EXPECT_EQ(p.outRows, c.rows) << c.nbns;
+        EXPECT_TRUE(testbits::sameBits(p.step, 1.0 / c.nbns)) << c.nbns;
+    }
+    EXPECT_TRUE(testbits::sameBits(planUpsample(2.5, 1).step, 0.4));
+}
+
+TEST(Upsample, WritesNothingWhenTheFactorIsNotPositive) {
+    for (double nbns : {0.0, 0.9, -2.0, kNaN, kInf, -kInf, 1e10}) {
+        std::vector<double> x = {1, 2, 3, 4};
+        std::vector<double> y(8, 42.0);
+        upsampleColumns(DoubleMatrix{2, 2, x.data()}, planUpsample(nbns, 2),
+                        DoubleMatrix{4, 2, y.data()});
+        EXPECT_TRUE(sameBits(y, std::vector<double>(8, 42.0))) << nbns;
+    }
+}
+
+// Every column count around the column blocks, both forms, odd and even
+// factors, whole and non-whole nbns, with non-finite values and signed zeros.
+TEST(Upsample, MatchesThePlainLoopOnAwkwardValues) {
+    testbits::NastyValues values(7u, 0.08);
+    for (double nbns : {1.0, 2.0, 3.0, 4.0, 5.0, 7.5, 10.0, 49.0}) {
+        for (std::int32_t M : {1, 2, 3, 9}) {
+            for (std::int32_t N = 0; N <= 19; ++N) {
+                const std::vector<double> x = values.many(static_cast<std::size_t>(M) * N);
+                EXPECT_TRUE(sameBits(upsample(nbns, M, N, x), reference(nbns, M, N, x)))
+                    << "nbns " << nbns << ", " << M << " x " << N;
+            }
+        }
+    }
+}
+
+}  // namespace
