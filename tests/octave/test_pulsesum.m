@@ -1,0 +1,109 @@
+## pulsesum inside Octave: hand-worked windows bit for bit, the two messages,
+## and the refusals of inputs outside its limits, each followed by a call
+## that shows Octave still works.
+function test_pulsesum ()
+  ramp = [1; 2; 3; 4];
+  ## {spinds, h_currents, twin, want}
+  cases = {
+    [1; 4; 6; 9; 2],              [1 10; 2 20; 3 30], [3 8],    [3 30; 1 10; 2 20; 4 40; 2 20; 3 30]
+    [2; 7.9; 8; 12.5; 14; 15],    ramp,               [10 14],  [7; 4; 1; 2; 4]
+    [3; 4; 5; 6],                 [1; 2; 3],          [5 5],    6
+    zeros(0, 1),                 [1 2; 3 4],         [10 14],  zeros(5, 2)
+    [],                           ramp,               [10 14],  zeros(5, 1)
+    zeros(4, 0),                 ramp,               [10 14],  zeros(5, 1)
+    [11; 12],                     zeros(0, 3),       [10 14],  zeros(5, 3)
+    [11; 12],                     zeros(4, 0),       [10 14],  zeros(5, 0)
+    [1; 2; 3],                    [1; 2; 3],          [10 14],  zeros(5, 1)
+    8,                            ramp,               [10 14],  [3; 4; 0; 0; 0]
+    [20; 11],                     ramp,               [10 14],  zeros(5, 1)
+    14.5,                         ramp,               [10 14],  [0; 0; 0; 0; 1]
+    [12; 9; 20; 11],              ramp,               [10 14],  [2; 3; 5; 2; 3]
+    [4; 4],                       [1; 2; 3],          [3 8],    [0; 2; 4; 6; 0; 0]
+    [11; NaN; 12],                ramp,               [10 14],  [0; 1; 2; 3; 4]
+    [NaN; 11],                    ramp,               [10 14],  zeros(5, 1)
+    [-Inf; 12],                   ramp,               [10 14],  [0; 0; 1; 2; 3]
+    [11; -Inf; 12],               ramp,               [10 14],  [0; 1; 3; 5; 7]
+    [11; Inf; 12],                ramp,               [10 14],  [0; 1; 2; 3; 4]
+    -2.5,                         ramp,               [1 4],    zeros(4, 1)
+    [3; -2.5],                    ramp,               [1 4],    [4; 0; 1; 2]
+    [-7; -5],                     [1; 2; 3],          [-6 -3],  [2; 4; 2; 3]
+    3,                            ones(4, 1),        [2.7 5.9],[0; 1; 1; 1]
+    -1,                           [1; 2; 3],          [-1.5 1.2], [1; 2; 3]
+    1,                            [1; 2],             [1 100; 5 -100], [1; 2; 0; 0; 0]
+    5,                            [1 2 3],            [5 4],    zeros(0, 3)
+    5,                            [1 2 3],            [5 1],    zeros(0, 3)
+    [11; 12],                     [-0; -0],           [10 14],  zeros(5, 1)
+    11 + 5i,                      [1; 2] + 9i,        [10 12] + 1i, [0; 1; 2]
+    10,                           1,                  [10 10 NaN], 1
+    [2147483646; 2147483647.5],   [1; 2; 3],          [2147483645 2147483647], [0; 1; 3]
+    [-2147483647.5; -2147483646], [1; 2; 3],          [-2147483648 -2147483646], [0; 1; 3]
+  };
+  for i = 1:rows (cases)
+    check_bits (pulsesum (cases{i, 1}, cases{i, 2}, cases{i, 3}), cases{i, 4}, ...
+                sprintf ("case %d", i));
+  endfor
+
+  ## Ascending spike trains against the sum the window defines.
+  rand ("state", 5);
+  for K = [1 3]
+    for L = [1 5 40]
+      spikes = sort (fix (rand (60, 1) * 400) - 50);
+      h = randn (L, K);
+      check_bits (pulsesum (spikes, h, [0 299]), plain_pulsesum (spikes, h, 0, 299), ...
+                  sprintf ("random train, L %d, K %d", L, K));
+    endfor
+  endfor
+
+  nargs = "needs 3 input args:  pulsesum(spinds, h_currents, twin)";
+  column = "pulsesum: Spike Times Must Be Passed in As a COLUMN Vector!!";
+  bounds = "twin must hold finite window bounds whose truncations lie in [-2^31, 2^31 - 1]";
+  large = "the window twin(1) .. twin(2) by columns(h_currents) must stay within 2^31 - 1 elements";
+  refusals = {
+    @() pulsesum (),                               "", nargs
+    @() pulsesum (1, 1),                           "", nargs
+    @() pulsesum (1, 1, [0 1], 4),                 "", nargs
+    @() pulsesum ([1 2], 1, [0 1]),                "", column
+    @() pulsesum (zeros (0, 5), 1, [0 1]),         "", column
+    @() pulsesum (ones (3), 1, [0 1]),             "", column
+    @() pulsesum (single (1), 1, [0 1]),           "pulsesum:spindsNotDouble", "spinds must be a full (non-sparse) double array"
+    @() pulsesum (sparse (1), 1, [0 1]),           "pulsesum:spindsNotDouble", "spinds must be a full (non-sparse) double array"
+    @() pulsesum (int8 (1), 1, [0 1]),             "pulsesum:spindsNotDouble", "spinds must be a full (non-sparse) double array"
+    @() pulsesum (1, true, [0 1]),                 "pulsesum:hCurrentsNotDouble", "h_currents must be a full (non-sparse) double array"
+    @() pulsesum (1, sparse ([1; 2]), [0 1]),      "pulsesum:hCurrentsNotDouble", "h_currents must be a full (non-sparse) double array"
+    @() pulsesum (1, {1}, [0 1]),                  "pulsesum:hCurrentsNotDouble", "h_currents must be a full (non-sparse) double array"
+    @() pulsesum (1, 1, "ab"),                     "pulsesum:twinNotDouble", "twin must be a full (non-sparse) double array"
+    @() pulsesum (1, 1, sparse ([0 1])),           "pulsesum:twinNotDouble", "twin must be a full (non-sparse) double array"
+    @() pulsesum (1, 1, 3),                        "pulsesum:twinTooShort", "twin must hold at least two elements"
+    @() pulsesum (1, 1, []),                       "pulsesum:twinTooShort", "twin must hold at least two elements"
+    @() pulsesum (1, 1, [NaN 3]),                  "pulsesum:twinOutOfRange", bounds
+    @() pulsesum (1, 1, [0 Inf]),                  "pulsesum:twinOutOfRange", bounds
+    @() pulsesum (1, 1, [-Inf 0]),                 "pulsesum:twinOutOfRange", bounds
+    @() pulsesum (1, 1, [0 2^31]),                 "pulsesum:twinOutOfRange", bounds
+    @() pulsesum (1, 1, [-2^31-1 0]),              "pulsesum:twinOutOfRange", bounds
+    @() pulsesum (1, 1, [-2^31 2^31-1]),           "pulsesum:outputTooLarge", large
+    @() pulsesum (1, [1 1], [0 2^30-1]),           "pulsesum:outputTooLarge", large
+  };
+  for i = 1:rows (refusals)
+    what = sprintf ("refusal %d", i);
+    check_error (refusals{i, 1}, "pulsesum", refusals{i, 2}, refusals{i, 3}, what);
+    check_bits (pulsesum (8, ramp, [10 14]), [3; 4; 0; 0; 0], [what ", then a call"]);
+  endfor
+  printf ("pulsesum: %d cases, %d refusals passed\n", rows (cases), rows (refusals));
+endfunction
+
+## The window's sums term by term, spikes in order, for ascending whole
+## spike times.
+function out = plain_pulsesum (spikes, h, t0, t1)
+  [L, K] = size (h);
+  out = zeros (t1 - t0 + 1, K);
+  for s = spikes(:)'
+    for j = 1:K
+      for q = 0:L-1
+        t = s + q;
+        if (t >= t0 && t <= t1)
+          out(t - t0 + 1, j) = out(t - t0 + 1, j) + h(q + 1, j);
+        endif
+      endfor
+    endfor
+  endfor
+endfunction

@@ -1,0 +1,48 @@
+%PULSESUM Sum current waveforms laid at spike times over a window of samples.
+%   Y = PULSESUM(SPINDS, H_CURRENTS, TWIN) lays one copy of every column of
+%   H_CURRENTS at each spike time in SPINDS, the copy starting on the
+%   spike's own sample, and returns the sum of all copies over the samples
+%   of the window TWIN, one column per waveform. Each column of Y is the
+%   spike train convolved with one waveform, read over the window.
+%
+%   Arguments
+%     SPINDS      column of spike times in samples, ascending; a time s is
+%                 placed on sample fix(s). A time may be non-whole,
+%                 negative, NaN or infinite (see below). Empty: no spikes.
+%     H_CURRENTS  L by K double matrix: K waveforms of L samples; row q
+%                 (from 1) is the value q-1 samples after the spike.
+%     TWIN        at least two elements; the window runs from sample
+%                 t0 = fix(TWIN(1)) to sample t1 = fix(TWIN(2)).
+%                 Later elements are ignored.
+%
+%   Result
+%     Y  (t1 - t0 + 1) by K; row r (from 1) is sample t0 + r - 1. Parts of a
+%        waveform outside the window are clipped. Every element is the sum of
+%        its terms in spike order, starting from +0. A window with t1 < t0
+%        gives an empty 0 by K result.
+%     Spikes are read in order: leading times below t0 - L + 1 are skipped,
+%     and processing stops at the first time that is not below t1 + 1
+%     (NaN and +Inf included), so with unsorted times every spike after
+%     the first late one is lost, even one inside the window. A time of
+%     -Inf (or at or below -2^31) adds nothing. Complex inputs are read by
+%     their real parts.
+%
+%   Errors
+%     needs 3 input args:  pulsesum(spinds, h_currents, twin)
+%     pulsesum: Spike Times Must Be Passed in As a COLUMN Vector!!
+%                                 (SPINDS with two or more columns)
+%     pulsesum:spindsNotDouble, pulsesum:hCurrentsNotDouble,
+%     pulsesum:twinNotDouble      an argument is not a full double array
+%     pulsesum:twinTooShort       TWIN has fewer than two elements
+%     pulsesum:twinOutOfRange     a bound is NaN, infinite or outside the
+%                                 32-bit range after truncation
+%     pulsesum:inputTooLarge      SPINDS or H_CURRENTS has 2^31 or more
+%                                 rows, columns or elements
+%     pulsesum:outputTooLarge     the window times K passes 2^31 - 1
+%                                 elements
+%
+%   Example
+%     pulsesum([2; 7.9; 8; 12.5; 14; 15], [1; 2; 3; 4], [10 14])'
+%     % ans = 7  4  1  2  4
+%
+%   See also DENSIFY, SLIDEDOT, FILTER.

@@ -1,0 +1,35 @@
+%SLIDEDOT Forward sliding dot product, the kernel cut short at the signal's end.
+%   Y = SLIDEDOT(SIGNAL, KERNEL) returns, for every position i of SIGNAL,
+%   the dot product of KERNEL with SIGNAL from position i onwards:
+%
+%     Y(i) = H(1)*X(i) + H(2)*X(i+1) + ... + H(L)*X(i+L-1),  L = min(m, n-i+1)
+%
+%   with n = numel of the signal's first row (its column count) and m the
+%   kernel's column count. Near the end the terms that would reach past
+%   the signal are left out, not taken as zero. Each sum starts from +0,
+%   adds its terms in order of the kernel, and rounds every product and
+%   every sum on its own, so the result is the same on every machine.
+%
+%   Arguments
+%     SIGNAL  real double row vector, 1 by n. For other shapes, n is the
+%             column count and the signal is the first n stored elements.
+%     KERNEL  real double row vector, 1 by m. For other shapes, m is the
+%             column count and the kernel is the first m stored elements.
+%             An empty kernel gives all zeros; a kernel longer than the
+%             signal is cut short at every position.
+%
+%   Result
+%     Y  the shape of SIGNAL; Y(i) for i = 1..n in the first n stored
+%        elements, zeros elsewhere.
+%
+%   Errors
+%     slidedot:notEnoughInputs      fewer than two inputs
+%     slidedot:signalNotRealDouble  SIGNAL is not a real, full double array
+%     slidedot:kernelNotRealDouble  KERNEL is not a real, full double array
+%     slidedot:inputTooLarge        2^31 or more rows, columns or elements
+%
+%   Example
+%     slidedot([1 2 3 4 5], [1 10 100])
+%     % ans = 321  432  543  54  5
+%
+%   See also FILTER, CONV, DENSIFY, PULSESUM.
