@@ -10,6 +10,7 @@
 
 #include "kernels/sliding_dot.hpp"
 #include "tests/support/bits.hpp"
+#include "tests/support/plain_loops.hpp"
 
 using testbits::kInf;
 using testbits::kNaN;
@@ -28,19 +29,12 @@ std::vector<SlideDotPath> runnablePaths() {
     return paths;
 }
 
-// y(i) = sum over l < min(m, n - i) of h(l) x(i + l), from +0.0, l ascending.
-std::vector<double> reference(const std::vector<double>& x, const std::vector<double>& h) {
-    const std::int64_t n = static_cast<std::int64_t>(x.size());
-    const std::int64_t m = static_cast<std::int64_t>(h.size());
+std::vector<double> reference(std::vector<double> x, std::vector<double> h) {
     std::vector<double> y(x.size());
-    for (std::int64_t i = 0; i < n; ++i) {
-        double acc = 0.0;
-        for (std::int64_t l = 0; l < std::min(m, n - i); ++l) {
-            const double product = h[l] * x[i + l];
-            acc = acc + product;
-        }
-        y[i] = acc;
-    }
+    const auto n = static_cast<std::int32_t>(x.size());
+    plain::slidingDot(DoubleMatrix{1, n, x.data()},
+                      DoubleMatrix{1, static_cast<std::int32_t>(h.size()), h.data()},
+                      DoubleMatrix{1, n, y.data()});
     return y;
 }
 
@@ -55,6 +49,14 @@ std::vector<double> slide(SlideDotPath path, std::vector<double> x, std::vector<
 }
 
 class SlidePaths : public ::testing::TestWithParam<SlideDotPath> {};
+
+}  // namespace
+
+void PrintTo(SlideDotPath path, std::ostream* os) {
+    *os << slideDotPathName(path);
+}
+
+namespace {
 
 std::string pathName(const ::testing::TestParamInfo<SlideDotPath>& info) {
     return slideDotPathName(info.param);

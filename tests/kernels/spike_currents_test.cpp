@@ -8,6 +8,7 @@
 
 #include "kernels/spike_currents.hpp"
 #include "tests/support/bits.hpp"
+#include "tests/support/plain_loops.hpp"
 
 using testbits::kInf;
 using testbits::kNaN;
@@ -25,28 +26,13 @@ std::vector<double> pulses(std::vector<double> spikes, std::int32_t L, std::int3
     return out;
 }
 
-// The summation as written, one term at a time in spike, column and sample
-// order, with 64-bit sample arithmetic.
-std::vector<double> reference(const std::vector<double>& s, std::int32_t L, std::int32_t K,
-                              const std::vector<double>& h, std::int32_t t0, std::int32_t t1) {
+std::vector<double> reference(std::vector<double> s, std::int32_t L, std::int32_t K,
+                              std::vector<double> h, std::int32_t t0, std::int32_t t1) {
     const std::int64_t R = std::max<std::int64_t>(std::int64_t{t1} - t0 + 1, 0);
     std::vector<double> out(static_cast<std::size_t>(R * K), 0.0);
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    const double A = static_cast<double>(std::int64_t{t0} - L + 1);
-    while (i < n && s[i] < A) ++i;
-    const double B = static_cast<double>(std::int64_t{t1} + 1);
-    for (; i < n; ++i) {
-        if (!(s[i] < B)) break;
-        if (s[i] <= -2147483648.0) continue;
-        const std::int64_t p = static_cast<std::int64_t>(s[i]);
-        for (std::int64_t j = 0; j < K; ++j) {
-            for (std::int64_t t = std::max<std::int64_t>(p, t0);
-                 t <= std::min<std::int64_t>(p + L - 1, t1); ++t) {
-                out[(t - t0) + j * R] = out[(t - t0) + j * R] + h[(t - p) + j * L];
-            }
-        }
-    }
+    plain::spikeCurrents(DoubleMatrix{static_cast<std::int32_t>(s.size()), 1, s.data()},
+                         DoubleMatrix{L, K, h.data()}, t0, t1,
+                         DoubleMatrix{static_cast<std::int32_t>(R), K, out.data()});
     return out;
 }
 

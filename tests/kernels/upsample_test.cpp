@@ -8,6 +8,7 @@
 
 #include "kernels/upsample.hpp"
 #include "tests/support/bits.hpp"
+#include "tests/support/plain_loops.hpp"
 
 using testbits::kInf;
 using testbits::kNaN;
@@ -25,45 +26,12 @@ std::vector<double> upsample(double nbns, std::int32_t M, std::int32_t N, std::v
     return y;
 }
 
-// The fill as written: head, interior and tail rows in turn, each row across
-// all columns; the single-column form when N == 1.
-std::vector<double> reference(double nbns, std::int32_t M, std::int32_t N,
-                              const std::vector<double>& x) {
+std::vector<double> reference(double nbns, std::int32_t M, std::int32_t N, std::vector<double> x) {
     const std::int32_t nb = truncateToInt32(nbns);
-    const double dt = 1.0 / nbns;
-    const std::int32_t h = nb / 2;
-    const std::int32_t k = nb - h;
-    if (nb < 1) {
-        return {};
-    }
-    const std::int32_t R = nb * M;
-    std::vector<double> y(static_cast<std::size_t>(R) * N, 0.0);
-    for (std::int32_t q = 1; q <= k; ++q) {
-        const double w = static_cast<double>(q + h) * dt;
-        for (std::int32_t j = 0; j < N; ++j) y[(q - 1) + j * R] = x[j * M] * w;
-    }
-    for (std::int32_t m = 1; m < M; ++m) {
-        for (std::int32_t q = 1; q <= nb; ++q) {
-            const std::int32_t r = k + (m - 1) * nb + (q - 1);
-            if (N == 1) {
-                const double a = static_cast<double>(q) * x[m];
-                const double b = static_cast<double>(nb - q) * x[m - 1];
-                y[r] = (a + b) * dt;
-            } else {
-                const double a = static_cast<double>(q) * dt;
-                const double b = static_cast<double>(nb - q) * dt;
-                for (std::int32_t j = 0; j < N; ++j) {
-                    const double pa = a * x[m + j * M];
-                    const double pb = b * x[m - 1 + j * M];
-                    y[r + j * R] = pa + pb;
-                }
-            }
-        }
-    }
-    for (std::int32_t i = 0; i < h; ++i) {
-        const double w = static_cast<double>(nb - 1 - i) * dt;
-        for (std::int32_t j = 0; j < N; ++j) y[R - h + i + j * R] = x[M - 1 + j * M] * w;
-    }
+    const std::int64_t rows = nb > 0 ? std::int64_t{nb} * M : 0;
+    std::vector<double> y(static_cast<std::size_t>(rows * N), 0.0);
+    plain::upsample(DoubleMatrix{M, N, x.data()}, nbns,
+                    DoubleMatrix{static_cast<std::int32_t>(rows), N, y.data()});
     return y;
 }
 

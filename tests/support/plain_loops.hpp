@@ -1,0 +1,91 @@
+// The three computations written plainly, one output element at a time in
+// the order their definitions give: the yardstick for the kernels' tests,
+// fuzz targets and benchmarks.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "kernels/double_matrix.hpp"
+
+namespace plain {
+
+// Upsampling: head, interior and tail rows in turn, each row across all
+// columns; the single-column form when x has one column. y has nb * M rows.
+inline void upsample(const DoubleMatrix& x, double nbns, const DoubleMatrix& y) {
+    const std::int64_t M = x.rows, N = x.cols;
+    const std::int64_t nb = truncateToInt32(nbns);
+    const double dt = 1.0 / nbns;
+    const std::int64_t h = nb / 2;
+    const std::int64_t k = nb - h;
+    if (nb < 1 || M < 1) return;
+    const std::int64_t R = nb * M;
+    for (std::int64_t q = 1; q <= k; ++q) {
+        const double w = static_cast<double>(q + h) * dt;
+        for (std::int64_t j = 0; j < N; ++j) y.data[(q - 1) + j * R] = x.data[j * M] * w;
+    }
+    for (std::int64_t m = 1; m < M; ++m) {
+        for (std::int64_t q = 1; q <= nb; ++q) {
+            const std::int64_t r = k + (m - 1) * nb + (q - 1);
+            if (N == 1) {
+                const double a = static_cast<double>(q) * x.data[m];
+                const double b = static_cast<double>(nb - q) * x.data[m - 1];
+                y.data[r] = (a + b) * dt;
+            } else {
+                const double a = static_cast<double>(q) * dt;
+                const double b = static_cast<double>(nb - q) * dt;
+                for (std::int64_t j = 0; j < N; ++j) {
+                    const double pa = a * x.data[m + j * M];
+                    const double pb = b * x.data[m - 1 + j * M];
+                    y.data[r + j * R] = pa + pb;
+                }
+            }
+        }
+    }
+    for (std::int64_t i = 0; i < h; ++i) {
+        const double w = static_cast<double>(nb - 1 - i) * dt;
+        for (std::int64_t j = 0; j < N; ++j) {
+            y.data[R - h + i + j * R] = x.data[M - 1 + j * M] * w;
+        }
+    }
+}
+
+// Spike currents: skip the leading times below t0 - L + 1, stop at the first
+// time not below t1 + 1, add each placed spike's clipped waveform term by
+// term. out is (t1 - t0 + 1) x K and starts at zero.
+inline void spikeCurrents(const DoubleMatrix& s, const DoubleMatrix& h, std::int32_t t0,
+                          std::int32_t t1, const DoubleMatrix& out) {
+    const std::int64_t n = s.rows, L = h.rows, K = h.cols, R = out.rows;
+    std::int64_t i = 0;
+    const double A = static_cast<double>(std::int64_t{t0} - L + 1);
+    while (i < n && s.data[i] < A) ++i;
+    const double B = static_cast<double>(std::int64_t{t1} + 1);
+    for (; i < n; ++i) {
+        if (!(s.data[i] < B)) break;
+        if (s.data[i] <= -2147483648.0) continue;
+        const std::int64_t p = static_cast<std::int64_t>(s.data[i]);
+        for (std::int64_t j = 0; j < K; ++j) {
+            for (std::int64_t t = std::max<std::int64_t>(p, t0);
+                 t <= std::min<std::int64_t>(p + L - 1, t1); ++t) {
+                out.data[(t - t0) + j * R] = out.data[(t - t0) + j * R] + h.data[(t - p) + j * L];
+            }
+        }
+    }
+}
+
+// Sliding dot product: y(i) = sum over l < min(m, n - i) of h(l) x(i + l),
+// from +0.0 with l ascending, n and m the column counts.
+inline void slidingDot(const DoubleMatrix& x, const DoubleMatrix& h, const DoubleMatrix& y) {
+    const std::int64_t n = x.rows > 0 ? x.cols : 0;
+    const std::int64_t m = h.rows > 0 ? h.cols : 0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        double acc = 0.0;
+        for (std::int64_t l = 0; l < std::min(m, n - i); ++l) {
+            const double product = h.data[l] * x.data[i + l];
+            acc = acc + product;
+        }
+        y.data[i] = acc;
+    }
+}
+
+}  // namespace plain
