@@ -102,7 +102,7 @@ SLIDEDOT_INLINE void slideBlocks(const Problem& p) {
 #if defined(__GNUC__)
 typedef double Vec2 __attribute__((vector_size(16)));
 void slidePortable(const Problem& p) {
-    slideBlocks<Vec2, 2, 8>(p);
+    slideBlocks<Vec2, 2, 6>(p);
 }
 #else
 struct Vec2 {
@@ -113,7 +113,7 @@ struct Vec2 {
     }
 };
 void slidePortable(const Problem& p) {
-    slideBlocks<Vec2, 2, 8>(p);
+    slideBlocks<Vec2, 2, 6>(p);
 }
 #endif
 
@@ -125,7 +125,7 @@ __attribute__((target("avx2"))) void slideAvx2(const Problem& p) {
     slideBlocks<Vec4, 4, 8>(p);
 }
 __attribute__((target("avx512f"))) void slideAvx512(const Problem& p) {
-    slideBlocks<Vec8, 8, 4>(p);
+    slideBlocks<Vec8, 8, 6>(p);
 }
 #endif
 

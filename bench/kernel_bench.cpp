@@ -1,0 +1,313 @@
+// Benchmarks of the kernels against the plain loops, memset of the same
+// output, and (for slidedot) the multiply-plus-add ceiling of the vector
+// units, all measured in one run. After the run a table gives the ratios.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kernels/sliding_dot.hpp"
+#include "kernels/spike_currents.hpp"
+#include "kernels/upsample.hpp"
+#include "tests/support/plain_loops.hpp"
+
+namespace {
+
+std::vector<double> randomValues(std::size_t count, std::uint32_t start) {
+    std::mt19937 rng(start);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> v(count);
+    for (double& e : v) e = value(rng);
+    return v;
+}
+
+// ---- slidedot -----------------------------------------------------------
+
+struct SlideCase {
+    std::int32_t n, m;
+};
+
+double slideTerms(std::int64_t n, std::int64_t m) {
+    const std::int64_t q = std::max<std::int64_t>(n - m + 1, 0);
+    const std::int64_t shortRows = std::min(m - 1, n);
+    return static_cast<double>(m * q + shortRows * (shortRows + 1) / 2);
+}
+
+void registerSlidedot() {
+    const SlideCase cases[] = {{100000, 8},   {100000, 64},   {100000, 512}, {1000000, 8},
+                               {1000000, 64}, {1000000, 512}, {10000, 10000}};
+    for (const SlideCase c : cases) {
+        const std::string group =
+            "slidedot[n=" + std::to_string(c.n) + ",m=" + std::to_string(c.m) + "]";
+        auto run =
+            [c](benchmark::State& state,
+                std::function<void(const DoubleMatrix&, const DoubleMatrix&, const DoubleMatrix&)>
+                    fn) {
+                std::vector<double> x = randomValues(static_cast<std::size_t>(c.n), 1);
+                std::vector<double> h = randomValues(static_cast<std::size_t>(c.m), 2);
+                std::vector<double> y(static_cast<std::size_t>(c.n));
+                const DoubleMatrix xs{1, c.n, x.data()}, hs{1, c.m, h.data()}, ys{1, c.n, y.data()};
+                for (auto _ : state) {
+                    fn(xs, hs, ys);
+                    benchmark::DoNotOptimize(y.data());
+                    benchmark::ClobberMemory();
+                }
+                state.counters["terms/s"] = benchmark::Counter(
+                    slideTerms(c.n, c.m) * static_cast<double>(state.iterations()),
+                    benchmark::Counter::kIsRate);
+            };
+        benchmark::RegisterBenchmark((group + "/plain").c_str(), run, plain::slidingDot)
+            ->Unit(benchmark::kMillisecond);
+        for (SlideDotPath path : {SlideDotPath::Scalar, SlideDotPath::Portable, SlideDotPath::Avx2,
+                                  SlideDotPath::Avx512}) {
+            if (!slideDotPathAvailable(path)) continue;
+            benchmark::RegisterBenchmark(
+                (group + "/" + slideDotPathName(path)).c_str(), run,
+                [path](const DoubleMatrix& x, const DoubleMatrix& h, const DoubleMatrix& y) {
+                    forwardSlidingDotWith(path, x, h, y);
+                })
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+// The multiply-plus-add ceiling: independent accumulators in registers, one
+// rounded product and one rounded sum per lane and step, as the sums need.
+// Returns a value that depends on every step so nothing is left out.
+constexpr int kCeilingChains = 6;
+
+template <class Vec>
+inline __attribute__((always_inline)) double ceilingSteps(std::int64_t steps) {
+    // Six sums, each with its own factor: thirteen registers, within the
+    // sixteen of SSE2 and AVX2, and enough chains to cover the add latency.
+    Vec acc[kCeilingChains];
+    Vec x[kCeilingChains];
+#pragma GCC unroll 16
+    for (int i = 0; i < kCeilingChains; ++i) {
+        acc[i] = Vec{} + (0.5 + i);
+        x[i] = Vec{} + (1.0 + i * 1e-3);
+    }
+    const double h = 0.999;
+    for (std::int64_t s = 0; s < steps; ++s) {
+        // The empty statement claims to change the factors, so every product
+        // is formed again in every step.
+        __asm__ volatile(""
+                         : "+v"(x[0]), "+v"(x[1]), "+v"(x[2]), "+v"(x[3]), "+v"(x[4]), "+v"(x[5]));
+#pragma GCC unroll 16
+        for (int i = 0; i < kCeilingChains; ++i) {
+            acc[i] = acc[i] + h * x[i];
+        }
+    }
+    double sum = 0;
+    for (int i = 0; i < kCeilingChains; ++i) sum += acc[i][0];
+    return sum;
+}
+
+typedef double V2 __attribute__((vector_size(16)));
+typedef double V4 __attribute__((vector_size(32)));
+typedef double V8 __attribute__((vector_size(64)));
+
+__attribute__((noinline)) double ceilingPortable(std::int64_t steps) {
+    return ceilingSteps<V2>(steps);
+}
+__attribute__((noinline, target("avx2"))) double ceilingAvx2(std::int64_t steps) {
+    return ceilingSteps<V4>(steps);
+}
+__attribute__((noinline, target("avx512f"))) double ceilingAvx512(std::int64_t steps) {
+    return ceilingSteps<V8>(steps);
+}
+
+void runCeiling(benchmark::State& state, double (*loop)(std::int64_t), int lanes) {
+    constexpr std::int64_t kSteps = 1 << 20;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loop(kSteps));
+    }
+    state.counters["terms/s"] =
+        benchmark::Counter(static_cast<double>(kSteps) * kCeilingChains * lanes *
+                               static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+void registerCeilings() {
+    benchmark::RegisterBenchmark("ceiling/portable", runCeiling, ceilingPortable, 2);
+    if (slideDotPathAvailable(SlideDotPath::Avx2)) {
+        benchmark::RegisterBenchmark("ceiling/avx2", runCeiling, ceilingAvx2, 4);
+    }
+    if (slideDotPathAvailable(SlideDotPath::Avx512)) {
+        benchmark::RegisterBenchmark("ceiling/avx512", runCeiling, ceilingAvx512, 8);
+    }
+}
+
+// ---- memset of an output of the same size ---------------------------------
+
+void registerMemset(const std::string& group, std::size_t doubles) {
+    benchmark::RegisterBenchmark((group + "/memset").c_str(), [doubles](benchmark::State& state) {
+        std::vector<double> y(doubles, 1.0);
+        for (auto _ : state) {
+            std::memset(y.data(), 0, doubles * sizeof(double));
+            benchmark::ClobberMemory();
+        }
+        state.counters["bytes/s"] = benchmark::Counter(
+            static_cast<double>(doubles * sizeof(double)) * static_cast<double>(state.iterations()),
+            benchmark::Counter::kIsRate);
+    })->Unit(benchmark::kMillisecond);
+}
+
+// ---- densify --------------------------------------------------------------
+
+void registerDensify() {
+    struct Shape {
+        std::int32_t M, N;
+    };
+    for (const Shape s : {Shape{1000000, 1}, Shape{10000, 100}, Shape{100, 10000}}) {
+        for (const int nb : {4, 10}) {
+            const std::string group = "densify[" + std::to_string(s.M) + "x" + std::to_string(s.N) +
+                                      ",nb=" + std::to_string(nb) + "]";
+            const std::size_t out = static_cast<std::size_t>(s.M) * nb * s.N;
+            auto run = [s, nb, out](benchmark::State& state, bool plainLoop) {
+                std::vector<double> x = randomValues(static_cast<std::size_t>(s.M) * s.N, 3);
+                std::vector<double> y(out, 1.0);
+                const DoubleMatrix xs{s.M, s.N, x.data()};
+                const DoubleMatrix ys{s.M * nb, s.N, y.data()};
+                const UpsamplePlan plan = planUpsample(nb, s.M);
+                for (auto _ : state) {
+                    if (plainLoop) {
+                        plain::upsample(xs, nb, ys);
+                    } else {
+                        upsampleColumns(xs, plan, ys);
+                    }
+                    benchmark::ClobberMemory();
+                }
+                state.counters["bytes/s"] =
+                    benchmark::Counter(static_cast<double>(out * sizeof(double)) *
+                                           static_cast<double>(state.iterations()),
+                                       benchmark::Counter::kIsRate);
+            };
+            benchmark::RegisterBenchmark((group + "/plain").c_str(), run, true)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((group + "/kernel").c_str(), run, false)
+                ->Unit(benchmark::kMillisecond);
+            registerMemset(group, out);
+        }
+    }
+}
+
+// ---- pulsesum -------------------------------------------------------------
+
+void registerPulsesum() {
+    constexpr std::int32_t kSpikes = 100000, kWindow = 10000000, kL = 100;
+    for (const std::int32_t K : {1, 10}) {
+        const std::string group =
+            "pulsesum[spikes=1e5,window=1e7,L=100,K=" + std::to_string(K) + "]";
+        const std::size_t out = static_cast<std::size_t>(kWindow) * K;
+        auto run = [K, out](benchmark::State& state, bool plainLoop) {
+            std::vector<double> s(kSpikes);
+            std::mt19937 rng(4);
+            std::uniform_real_distribution<double> time(0.0, kWindow);
+            for (double& e : s) e = time(rng);
+            std::sort(s.begin(), s.end());
+            std::vector<double> h = randomValues(static_cast<std::size_t>(kL) * K, 5);
+            std::vector<double> y(out, 0.0);
+            const DoubleMatrix ss{kSpikes, 1, s.data()}, hs{kL, K, h.data()},
+                ys{kWindow, K, y.data()};
+            for (auto _ : state) {
+                state.PauseTiming();
+                std::fill(y.begin(), y.end(), 0.0);
+                state.ResumeTiming();
+                if (plainLoop) {
+                    plain::spikeCurrents(ss, hs, 0, kWindow - 1, ys);
+                } else {
+                    sumSpikeCurrents(ss, hs, 0, kWindow - 1, ys);
+                }
+                benchmark::ClobberMemory();
+            }
+            state.counters["bytes/s"] = benchmark::Counter(
+                static_cast<double>(out * sizeof(double)) * static_cast<double>(state.iterations()),
+                benchmark::Counter::kIsRate);
+        };
+        benchmark::RegisterBenchmark((group + "/plain").c_str(), run, true)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((group + "/kernel").c_str(), run, false)
+            ->Unit(benchmark::kMillisecond);
+        registerMemset(group, out);
+    }
+}
+
+// ---- the ratio table ----------------------------------------------------------
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.benchmark_name();
+            const auto slash = name.rfind('/');
+            Entry& e = table_[name.substr(0, slash)][name.substr(slash + 1)];
+            e.seconds = run.GetAdjustedRealTime();
+            for (const auto& [key, counter] : run.counters) e.rate = counter.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-52s %-9s %12s %9s %9s\n", "case", "variant", "rate", "vs plain",
+                    "vs other");
+        const auto ceiling = table_.find("ceiling");
+        for (const auto& [group, variants] : table_) {
+            if (group == "ceiling") continue;
+            const auto plainRun = variants.find("plain");
+            const auto memsetRun = variants.find("memset");
+            for (const auto& [variant, e] : variants) {
+                if (variant == "plain" || variant == "memset") continue;
+                const double vsPlain =
+                    plainRun == variants.end() ? 0 : plainRun->second.seconds / e.seconds;
+                double vsOther = 0;
+                const char* other = "";
+                if (memsetRun != variants.end()) {
+                    vsOther = e.rate / memsetRun->second.rate;
+                    other = "of memset";
+                } else if (ceiling != table_.end() && ceiling->second.count(variant) != 0) {
+                    vsOther = e.rate / ceiling->second.at(variant).rate;
+                    other = "of ceiling";
+                }
+                std::printf("%-52s %-9s %12.4g %8.2fx %8.0f%% %s\n", group.c_str(), variant.c_str(),
+                            e.rate, vsPlain, 100 * vsOther, other);
+            }
+        }
+        if (ceiling != table_.end()) {
+            for (const auto& [variant, e] : ceiling->second) {
+                std::printf("%-52s %-9s %12.4g terms/s\n", "multiply-plus-add ceiling",
+                            variant.c_str(), e.rate);
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        double seconds = 0;
+        double rate = 0;
+    };
+    std::map<std::string, std::map<std::string, Entry>> table_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    registerCeilings();
+    registerSlidedot();
+    registerDensify();
+    registerPulsesum();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
