@@ -65,11 +65,11 @@ void registerSlidedot() {
             };
         benchmark::RegisterBenchmark((group + "/plain").c_str(), run, plain::slidingDot)
             ->Unit(benchmark::kMillisecond);
-        for (SlideDotPath path : {SlideDotPath::Scalar, SlideDotPath::Portable, SlideDotPath::Avx2,
-                                  SlideDotPath::Avx512}) {
-            if (!slideDotPathAvailable(path)) continue;
+        for (SimdPath path :
+             {SimdPath::Scalar, SimdPath::Portable, SimdPath::Avx2, SimdPath::Avx512}) {
+            if (!simdPathAvailable(path)) continue;
             benchmark::RegisterBenchmark(
-                (group + "/" + slideDotPathName(path)).c_str(), run,
+                (group + "/" + simdPathName(path)).c_str(), run,
                 [path](const DoubleMatrix& x, const DoubleMatrix& h, const DoubleMatrix& y) {
                     forwardSlidingDotWith(path, x, h, y);
                 })
@@ -137,10 +137,10 @@ void runCeiling(benchmark::State& state, double (*loop)(std::int64_t), int lanes
 
 void registerCeilings() {
     benchmark::RegisterBenchmark("ceiling/portable", runCeiling, ceilingPortable, 2);
-    if (slideDotPathAvailable(SlideDotPath::Avx2)) {
+    if (simdPathAvailable(SimdPath::Avx2)) {
         benchmark::RegisterBenchmark("ceiling/avx2", runCeiling, ceilingAvx2, 4);
     }
-    if (slideDotPathAvailable(SlideDotPath::Avx512)) {
+    if (simdPathAvailable(SimdPath::Avx512)) {
         benchmark::RegisterBenchmark("ceiling/avx512", runCeiling, ceilingAvx512, 8);
     }
 }
@@ -247,11 +247,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            if (run.benchmark_name().find("_mean") != std::string::npos) continue;
             const std::string name = run.benchmark_name();
             const auto slash = name.rfind('/');
+            // Best of the repetitions: the run least disturbed by the rest
+            // of the machine.
             Entry& e = table_[name.substr(0, slash)][name.substr(slash + 1)];
-            e.seconds = run.GetAdjustedRealTime();
-            for (const auto& [key, counter] : run.counters) e.rate = counter.value;
+            const double seconds = run.GetAdjustedRealTime();
+            if (e.seconds == 0 || seconds < e.seconds) {
+                e.seconds = seconds;
+                for (const auto& [key, counter] : run.counters) e.rate = counter.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -305,7 +311,16 @@ int main(int argc, char** argv) {
     registerSlidedot();
     registerDensify();
     registerPulsesum();
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions unless told otherwise; the table keeps the best.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    bool given = false;
+    for (int i = 1; i < argc; ++i) {
+        given = given || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    }
+    if (!given) args.push_back(repetitions.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

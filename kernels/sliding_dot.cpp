@@ -57,34 +57,26 @@ void finishCutShort(const Problem& p, Index i0, Index width, Index done) {
     }
 }
 
-#if defined(__GNUC__)
-#define SLIDEDOT_INLINE inline __attribute__((always_inline))
-#define SLIDEDOT_UNROLL _Pragma("GCC unroll 16")
-#else
-#define SLIDEDOT_INLINE inline
-#define SLIDEDOT_UNROLL
-#endif
-
 // Blocks of Lanes * Vectors consecutive outputs. Every output has its own
 // lane of an accumulator; for l ascending, each lane takes the rounded
 // product h[l] * x[i + l] and adds it to its running sum. The terms all
 // outputs of a block share run in vectors; the few left for the shorter
 // sums of a cut-short block are finished one by one, in order.
 template <class Vec, int Lanes, int Vectors>
-SLIDEDOT_INLINE void slideBlocks(const Problem& p) {
+SIMD_INLINE void slideBlocks(const Problem& p) {
     constexpr Index width = Index{Lanes} * Vectors;
     Index i0 = 0;
     for (; i0 + width <= p.n; i0 += width) {
         const Index common = p.terms(i0 + width - 1);
         Vec acc[Vectors];
-        SLIDEDOT_UNROLL
+        SIMD_UNROLL
         for (int v = 0; v < Vectors; ++v) {
             acc[v] = Vec{};
         }
         const double* xs = p.x + i0;
         for (Index l = 0; l < common; ++l) {
             const double hl = p.h[l];
-            SLIDEDOT_UNROLL
+            SIMD_UNROLL
             for (int v = 0; v < Vectors; ++v) {
                 Vec xv;
                 std::memcpy(&xv, xs + l + v * Lanes, sizeof xv);
@@ -99,10 +91,9 @@ SLIDEDOT_INLINE void slideBlocks(const Problem& p) {
     slideScalar(p, i0, p.n);
 }
 
-#if defined(__GNUC__)
-typedef double Vec2 __attribute__((vector_size(16)));
+#if defined(SIMD_VECTOR_TYPES)
 void slidePortable(const Problem& p) {
-    slideBlocks<Vec2, 2, 6>(p);
+    slideBlocks<SimdVec2, 2, 6>(p);
 }
 #else
 struct Vec2 {
@@ -117,82 +108,35 @@ void slidePortable(const Problem& p) {
 }
 #endif
 
-#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define SLIDEDOT_X86_PATHS 1
-typedef double Vec4 __attribute__((vector_size(32)));
-typedef double Vec8 __attribute__((vector_size(64)));
-__attribute__((target("avx2"))) void slideAvx2(const Problem& p) {
-    slideBlocks<Vec4, 4, 8>(p);
+#if defined(SIMD_X86_PATHS)
+SIMD_TARGET_AVX2 void slideAvx2(const Problem& p) {
+    slideBlocks<SimdVec4, 4, 8>(p);
 }
-__attribute__((target("avx512f"))) void slideAvx512(const Problem& p) {
-    slideBlocks<Vec8, 8, 6>(p);
+SIMD_TARGET_AVX512 void slideAvx512(const Problem& p) {
+    slideBlocks<SimdVec8, 8, 6>(p);
 }
 #endif
 
 }  // namespace
 
-bool slideDotPathAvailable(SlideDotPath path) {
-    switch (path) {
-        case SlideDotPath::Scalar:
-        case SlideDotPath::Portable:
-            return true;
-#if defined(SLIDEDOT_X86_PATHS)
-        case SlideDotPath::Avx2:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx2");
-        case SlideDotPath::Avx512:
-            __builtin_cpu_init();
-            return __builtin_cpu_supports("avx512f");
-#else
-        case SlideDotPath::Avx2:
-        case SlideDotPath::Avx512:
-            return false;
-#endif
-    }
-    return false;
-}
-
-SlideDotPath bestSlideDotPath() {
-    for (SlideDotPath path : {SlideDotPath::Avx512, SlideDotPath::Avx2}) {
-        if (slideDotPathAvailable(path)) {
-            return path;
-        }
-    }
-    return SlideDotPath::Portable;
-}
-
-const char* slideDotPathName(SlideDotPath path) {
-    switch (path) {
-        case SlideDotPath::Scalar:
-            return "scalar";
-        case SlideDotPath::Portable:
-            return "portable";
-        case SlideDotPath::Avx2:
-            return "avx2";
-        case SlideDotPath::Avx512:
-            return "avx512";
-    }
-    return "unknown";
-}
-
-void forwardSlidingDotWith(SlideDotPath path, const DoubleMatrix& signal,
-                           const DoubleMatrix& kernel, const DoubleMatrix& output) {
+void forwardSlidingDotWith(SimdPath path, const DoubleMatrix& signal, const DoubleMatrix& kernel,
+                           const DoubleMatrix& output) {
     const Problem p = problemOf(signal, kernel, output);
-    if (!slideDotPathAvailable(path)) {
-        path = SlideDotPath::Portable;
+    if (!simdPathAvailable(path)) {
+        path = SimdPath::Portable;
     }
     switch (path) {
-        case SlideDotPath::Scalar:
+        case SimdPath::Scalar:
             slideScalar(p, 0, p.n);
             return;
-        case SlideDotPath::Portable:
+        case SimdPath::Portable:
             slidePortable(p);
             return;
-#if defined(SLIDEDOT_X86_PATHS)
-        case SlideDotPath::Avx2:
+#if defined(SIMD_X86_PATHS)
+        case SimdPath::Avx2:
             slideAvx2(p);
             return;
-        case SlideDotPath::Avx512:
+        case SimdPath::Avx512:
             slideAvx512(p);
             return;
 #else
@@ -205,5 +149,5 @@ void forwardSlidingDotWith(SlideDotPath path, const DoubleMatrix& signal,
 
 void forwardSlidingDot(const DoubleMatrix& signal, const DoubleMatrix& kernel,
                        const DoubleMatrix& output) {
-    forwardSlidingDotWith(bestSlideDotPath(), signal, kernel, output);
+    forwardSlidingDotWith(bestSimdPath(), signal, kernel, output);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "kernels/double_matrix.hpp"
+#include "kernels/simd_paths.hpp"
 
 // With n = signal.cols and m = kernel.cols (either taken as 0 when its view
 // has no rows), for i = 0 .. n - 1:
@@ -14,18 +15,7 @@
 void forwardSlidingDot(const DoubleMatrix& signal, const DoubleMatrix& kernel,
                        const DoubleMatrix& output);
 
-// The ways the sum can be evaluated; all give the same bits. Scalar is the
-// loop as written above; the others run many outputs at once, one
-// accumulator per output, so each sum keeps its order.
-enum class SlideDotPath { Scalar, Portable, Avx2, Avx512 };
-
-// Whether this build and this CPU can run the path.
-bool slideDotPathAvailable(SlideDotPath path);
-
-// The fastest available path; forwardSlidingDot uses it.
-SlideDotPath bestSlideDotPath();
-
-const char* slideDotPathName(SlideDotPath path);
-
-void forwardSlidingDotWith(SlideDotPath path, const DoubleMatrix& signal,
-                           const DoubleMatrix& kernel, const DoubleMatrix& output);
+// The same on a chosen path (see simd_paths.hpp); an unavailable path falls
+// back to the portable one.
+void forwardSlidingDotWith(SimdPath path, const DoubleMatrix& signal, const DoubleMatrix& kernel,
+                           const DoubleMatrix& output);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 UpsamplePlan planUpsample(double nbns, std::int32_t inRows) {
     UpsamplePlan plan;
@@ -19,10 +20,11 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-// Columns handled together: each row's weights are computed once per block
-// while the block's columns are written row by row, so every column is
-// walked sequentially.
+// Columns handled together in the multi-column form: each row's weights are
+// computed once per block and applied across the block's columns.
 constexpr Index kColumnBlock = 8;
+
+// ---- the loops as written: rows in order, each row across its columns ----
 
 // One column, N == 1: rows 0 .. R - 1 in order.
 void upsampleSingleColumn(const double* __restrict x, Index M, const UpsamplePlan& p,
@@ -48,45 +50,43 @@ void upsampleSingleColumn(const double* __restrict x, Index M, const UpsamplePla
     }
 }
 
-// Columns [j0, j0 + width) of the multi-column form, row after row.
-void upsampleColumnBlock(const double* __restrict x, Index M, const UpsamplePlan& p,
-                         double* __restrict y, Index R, Index width) {
-    const Index nb = p.factor;
-    const Index h = p.tailRows;
-    const Index k = p.headRows;
-    const double dt = p.step;
-    Index r = 0;
-    for (Index q = 1; q <= k; ++q, ++r) {
-        const double w = static_cast<double>(q + h) * dt;
-        for (Index j = 0; j < width; ++j) {
-            y[r + j * R] = x[j * M] * w;
-        }
+// Head rows of the columns [0, width) of a block, then (when `interior`)
+// their interior rows, then their tail rows, each row across the block.
+void scalarHead(const double* __restrict x, Index M, const UpsamplePlan& p, double* __restrict y,
+                Index R, Index width) {
+    for (Index q = 1; q <= p.headRows; ++q) {
+        const double w = static_cast<double>(q + p.tailRows) * p.step;
+        for (Index j = 0; j < width; ++j) y[(q - 1) + j * R] = x[j * M] * w;
     }
-    for (Index m = 1; m < M; ++m) {
+}
+
+void scalarInterior(const double* __restrict x, Index M, const UpsamplePlan& p,
+                    double* __restrict y, Index R, Index width, Index fromM) {
+    const Index nb = p.factor;
+    for (Index m = fromM; m < M; ++m) {
+        Index r = p.headRows + (m - 1) * nb;
         for (Index q = 1; q <= nb; ++q, ++r) {
-            const double a = static_cast<double>(q) * dt;
-            const double b = static_cast<double>(nb - q) * dt;
+            const double a = static_cast<double>(q) * p.step;
+            const double b = static_cast<double>(nb - q) * p.step;
             for (Index j = 0; j < width; ++j) {
                 y[r + j * R] = a * x[m + j * M] + b * x[m - 1 + j * M];
             }
         }
     }
-    for (Index i = 0; i < h; ++i, ++r) {
-        const double w = static_cast<double>(nb - 1 - i) * dt;
-        for (Index j = 0; j < width; ++j) {
-            y[r + j * R] = x[M - 1 + j * M] * w;
-        }
+}
+
+void scalarTail(const double* __restrict x, Index M, const UpsamplePlan& p, double* __restrict y,
+                Index R, Index width) {
+    const Index h = p.tailRows;
+    for (Index i = 0; i < h; ++i) {
+        const double w = static_cast<double>(p.factor - 1 - i) * p.step;
+        for (Index j = 0; j < width; ++j) y[R - h + i + j * R] = x[M - 1 + j * M] * w;
     }
 }
 
-}  // namespace
-
-void upsampleColumns(const DoubleMatrix& x, const UpsamplePlan& plan, const DoubleMatrix& y) {
+void upsampleScalar(const DoubleMatrix& x, const UpsamplePlan& plan, const DoubleMatrix& y) {
     const Index N = x.cols;
     const Index M = x.rows;
-    if (plan.factor < 1 || N <= 0 || M <= 0) {
-        return;
-    }
     const Index R = plan.outRows;
     if (N == 1) {
         upsampleSingleColumn(x.data, M, plan, y.data);
@@ -94,6 +94,148 @@ void upsampleColumns(const DoubleMatrix& x, const UpsamplePlan& plan, const Doub
     }
     for (Index j0 = 0; j0 < N; j0 += kColumnBlock) {
         const Index width = std::min(kColumnBlock, N - j0);
-        upsampleColumnBlock(x.data + j0 * M, M, plan, y.data + j0 * R, R, width);
+        const double* xb = x.data + j0 * M;
+        double* yb = y.data + j0 * R;
+        scalarHead(xb, M, plan, yb, R, width);
+        scalarInterior(xb, M, plan, yb, R, width, 1);
+        scalarTail(xb, M, plan, yb, R, width);
     }
+}
+
+// ---- vector paths -------------------------------------------------------
+//
+// The interior rows of sample pair (m - 1, m) are written in runs of Lanes
+// rows: lane t of a run holds row q = q0 + t. A run may reach past the pair's
+// nb rows into the next pair's rows of the same column; those are written
+// again, with their own values, when that pair comes, so only the last
+// value of every element counts and each is the formula's. Runs that would
+// reach past the interior of their column are left to the scalar loop, as
+// are the head and tail rows, so nothing outside the column is written.
+// Every lane evaluates the formula of its row with the same roundings:
+//   single column: ((q * cur) + ((nb - q) * prev)) * dt
+//   multi column:  ((q * dt) * cur) + (((nb - q) * dt) * prev)
+
+#if defined(SIMD_VECTOR_TYPES)
+
+template <class Vec, int Lanes>
+SIMD_INLINE void upsampleVector(const DoubleMatrix& x, const UpsamplePlan& plan,
+                                const DoubleMatrix& y) {
+    const Index N = x.cols;
+    const Index M = x.rows;
+    const Index R = plan.outRows;
+    const Index nb = plan.factor;
+    const Index k = plan.headRows;
+    const Index interiorEnd = R - plan.tailRows;  // first tail row
+    const double dt = plan.step;
+    Vec offsets;
+    for (int t = 0; t < Lanes; ++t) offsets[t] = static_cast<double>(t);
+    const Vec zero = Vec{};
+    const Index width0 = N == 1 ? 1 : kColumnBlock;
+    for (Index j0 = 0; j0 < N; j0 += width0) {
+        const Index width = std::min(width0, N - j0);
+        const double* xb = x.data + j0 * M;
+        double* yb = y.data + j0 * R;
+        scalarHead(xb, M, plan, yb, R, width);
+        Index m = 1;
+        for (; m < M; ++m) {
+            const Index r0 = k + (m - 1) * nb;
+            if (r0 + ((nb - 1) / Lanes) * Lanes + Lanes > interiorEnd) {
+                break;  // a run of this pair would reach the tail
+            }
+            for (Index q0 = 1; q0 <= nb; q0 += Lanes) {
+                const Vec up = (zero + static_cast<double>(q0)) + offsets;
+                const Vec down = (zero + static_cast<double>(nb - q0)) - offsets;
+                double* out = yb + r0 + (q0 - 1);
+                if (N == 1) {
+                    const Vec v = (up * xb[m] + down * xb[m - 1]) * dt;
+                    std::memcpy(out, &v, sizeof v);
+                } else {
+                    const Vec a = up * dt;
+                    const Vec b = down * dt;
+                    for (Index j = 0; j < width; ++j) {
+                        const Vec v = a * xb[m + j * M] + b * xb[m - 1 + j * M];
+                        std::memcpy(out + j * R, &v, sizeof v);
+                    }
+                }
+            }
+        }
+        if (N == 1) {
+            // The remaining pairs in the single-column form.
+            double* out = yb + k + (m - 1) * nb;
+            for (; m < M; ++m) {
+                for (Index q = 1; q <= nb; ++q) {
+                    const double sum =
+                        static_cast<double>(q) * xb[m] + static_cast<double>(nb - q) * xb[m - 1];
+                    *out++ = sum * dt;
+                }
+            }
+        } else {
+            scalarInterior(xb, M, plan, yb, R, width, m);
+        }
+        scalarTail(xb, M, plan, yb, R, width);
+    }
+}
+
+void upsamplePortable(const DoubleMatrix& x, const UpsamplePlan& p, const DoubleMatrix& y) {
+    upsampleVector<SimdVec2, 2>(x, p, y);
+}
+#else
+void upsamplePortable(const DoubleMatrix& x, const UpsamplePlan& p, const DoubleMatrix& y) {
+    upsampleScalar(x, p, y);
+}
+#endif
+
+#if defined(SIMD_X86_PATHS)
+// Runs no wider than the factor, and 8 lanes only for large factors: wider
+// runs would mostly write rows that are written again.
+SIMD_TARGET_AVX2 void upsampleAvx2(const DoubleMatrix& x, const UpsamplePlan& p,
+                                   const DoubleMatrix& y) {
+    if (p.factor <= 2) {
+        upsampleVector<SimdVec2, 2>(x, p, y);
+    } else {
+        upsampleVector<SimdVec4, 4>(x, p, y);
+    }
+}
+SIMD_TARGET_AVX512 void upsampleAvx512(const DoubleMatrix& x, const UpsamplePlan& p,
+                                       const DoubleMatrix& y) {
+    if (p.factor <= 2) {
+        upsampleVector<SimdVec2, 2>(x, p, y);
+    } else if (p.factor < 16) {
+        upsampleVector<SimdVec4, 4>(x, p, y);
+    } else {
+        upsampleVector<SimdVec8, 8>(x, p, y);
+    }
+}
+#endif
+
+}  // namespace
+
+void upsampleColumnsWith(SimdPath path, const DoubleMatrix& x, const UpsamplePlan& plan,
+                         const DoubleMatrix& y) {
+    if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0) {
+        return;
+    }
+    if (!simdPathAvailable(path)) {
+        path = SimdPath::Portable;
+    }
+    switch (path) {
+        case SimdPath::Scalar:
+            upsampleScalar(x, plan, y);
+            return;
+#if defined(SIMD_X86_PATHS)
+        case SimdPath::Avx2:
+            upsampleAvx2(x, plan, y);
+            return;
+        case SimdPath::Avx512:
+            upsampleAvx512(x, plan, y);
+            return;
+#endif
+        default:
+            upsamplePortable(x, plan, y);
+            return;
+    }
+}
+
+void upsampleColumns(const DoubleMatrix& x, const UpsamplePlan& plan, const DoubleMatrix& y) {
+    upsampleColumnsWith(bestSimdPath(), x, plan, y);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kernels/double_matrix.hpp"
+#include "kernels/simd_paths.hpp"
 
 // What planUpsample derives from nbns and the row count M of x.
 struct UpsamplePlan {
@@ -28,3 +29,8 @@ UpsamplePlan planUpsample(double nbns, std::int32_t inRows);
 // sample also reaches the row after it. Requires M >= 1 when nb >= 1 and
 // x.cols > 0, R >= 0, and y laid out with row count R.
 void upsampleColumns(const DoubleMatrix& x, const UpsamplePlan& plan, const DoubleMatrix& y);
+
+// The same on a chosen path (see simd_paths.hpp); an unavailable path falls
+// back to the portable one.
+void upsampleColumnsWith(SimdPath path, const DoubleMatrix& x, const UpsamplePlan& plan,
+                         const DoubleMatrix& y);

@@ -18,13 +18,10 @@ using testbits::sameBits;
 
 namespace {
 
-const SlideDotPath kAllPaths[] = {SlideDotPath::Scalar, SlideDotPath::Portable, SlideDotPath::Avx2,
-                                  SlideDotPath::Avx512};
-
-std::vector<SlideDotPath> runnablePaths() {
-    std::vector<SlideDotPath> paths;
-    for (SlideDotPath p : kAllPaths) {
-        if (slideDotPathAvailable(p)) paths.push_back(p);
+std::vector<SimdPath> runnablePaths() {
+    std::vector<SimdPath> paths;
+    for (SimdPath p : kAllSimdPaths) {
+        if (simdPathAvailable(p)) paths.push_back(p);
     }
     return paths;
 }
@@ -39,7 +36,7 @@ std::vector<double> reference(std::vector<double> x, std::vector<double> h) {
 }
 
 // Runs one path over a 1 x n signal and a 1 x m kernel.
-std::vector<double> slide(SlideDotPath path, std::vector<double> x, std::vector<double> h) {
+std::vector<double> slide(SimdPath path, std::vector<double> x, std::vector<double> h) {
     const auto n = static_cast<std::int32_t>(x.size());
     const auto m = static_cast<std::int32_t>(h.size());
     std::vector<double> y(x.size(), 42.0);
@@ -48,18 +45,18 @@ std::vector<double> slide(SlideDotPath path, std::vector<double> x, std::vector<
     return y;
 }
 
-class SlidePaths : public ::testing::TestWithParam<SlideDotPath> {};
+class SlidePaths : public ::testing::TestWithParam<SimdPath> {};
 
 }  // namespace
 
-void PrintTo(SlideDotPath path, std::ostream* os) {
-    *os << slideDotPathName(path);
+void PrintTo(SimdPath path, std::ostream* os) {
+    *os << simdPathName(path);
 }
 
 namespace {
 
-std::string pathName(const ::testing::TestParamInfo<SlideDotPath>& info) {
-    return slideDotPathName(info.param);
+std::string pathName(const ::testing::TestParamInfo<SimdPath>& info) {
+    return simdPathName(info.param);
 }
 
 INSTANTIATE_TEST_SUITE_P(Slidedot, SlidePaths, ::testing::ValuesIn(runnablePaths()), pathName);
@@ -171,9 +168,9 @@ TEST_P(SlidePaths, MatchesThePlainLoopOnLongSignals) {
 }
 
 TEST(Slidedot, PortableAndScalarPathsAreAlwaysAvailable) {
-    EXPECT_TRUE(slideDotPathAvailable(SlideDotPath::Scalar));
-    EXPECT_TRUE(slideDotPathAvailable(SlideDotPath::Portable));
-    EXPECT_TRUE(slideDotPathAvailable(bestSlideDotPath()));
+    EXPECT_TRUE(simdPathAvailable(SimdPath::Scalar));
+    EXPECT_TRUE(simdPathAvailable(SimdPath::Portable));
+    EXPECT_TRUE(simdPathAvailable(bestSimdPath()));
 }
 
 }  // namespace

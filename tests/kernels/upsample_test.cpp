@@ -18,12 +18,27 @@ namespace {
 
 constexpr std::int32_t kMin32 = std::numeric_limits<std::int32_t>::min();
 
-std::vector<double> upsample(double nbns, std::int32_t M, std::int32_t N, std::vector<double> x) {
+std::vector<double> upsample(SimdPath path, double nbns, std::int32_t M, std::int32_t N,
+                             std::vector<double> x) {
     const UpsamplePlan plan = planUpsample(nbns, M);
     const std::int64_t rows = plan.outRows > 0 ? plan.outRows : 0;
-    std::vector<double> y(static_cast<std::size_t>(rows * N), 0.0);
-    upsampleColumns(DoubleMatrix{M, N, x.data()}, plan, DoubleMatrix{plan.outRows, N, y.data()});
+    // Filled with a marker so that an element left unwritten shows.
+    std::vector<double> y(static_cast<std::size_t>(rows * N), -12345.0);
+    upsampleColumnsWith(path, DoubleMatrix{M, N, x.data()}, plan,
+                        DoubleMatrix{plan.outRows, N, y.data()});
     return y;
+}
+
+std::vector<double> upsample(double nbns, std::int32_t M, std::int32_t N, std::vector<double> x) {
+    return upsample(bestSimdPath(), nbns, M, N, std::move(x));
+}
+
+std::vector<SimdPath> runnablePaths() {
+    std::vector<SimdPath> paths;
+    for (SimdPath p : kAllSimdPaths) {
+        if (simdPathAvailable(p)) paths.push_back(p);
+    }
+    return paths;
 }
 
 std::vector<double> reference(double nbns, std::int32_t M, std::int32_t N, std::vector<double> x) {
@@ -45,9 +60,12 @@ struct Case {
 
 class UpsampleCases : public ::testing::TestWithParam<Case> {};
 
-TEST_P(UpsampleCases, MatchesHandWorkedValues) {
+TEST_P(UpsampleCases, MatchesHandWorkedValuesOnEveryPath) {
     const Case& c = GetParam();
-    EXPECT_TRUE(sameBits(upsample(c.nbns, c.M, c.N, c.x), c.want)) << c.what;
+    for (SimdPath path : runnablePaths()) {
+        EXPECT_TRUE(sameBits(upsample(path, c.nbns, c.M, c.N, c.x), c.want))
+            << c.what << " on " << simdPathName(path);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,10 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"no columns", 2, 3, 0, {}, {}}));
 
 TEST(Upsample, TheTwoFormsDiffer) {
-    const std::vector<double> single = upsample(3, 2, 1, {1, 7});
-    const std::vector<double> multi = upsample(3, 2, 2, {1, 7, 0, 0});
-    EXPECT_TRUE(sameBits({single[2], single[3]}, {3, 5}));
-    EXPECT_TRUE(sameBits({multi[2], multi[3]}, {2.9999999999999996, 4.999999999999999}));
+    // Long enough that the vector paths handle the pair rows too.
+    std::vector<double> column(40, 0.0);
+    column[0] = 1;
+    column[1] = 7;
+    std::vector<double> twoColumns = column;
+    twoColumns.resize(80, 0.0);
+    for (SimdPath path : runnablePaths()) {
+        const std::vector<double> single = upsample(path, 3, 40, 1, column);
+        const std::vector<double> multi = upsample(path, 3, 40, 2, twoColumns);
+        EXPECT_TRUE(sameBits({single[2], single[3]}, {3, 5})) << simdPathName(path);
+        EXPECT_TRUE(sameBits({multi[2], multi[3]}, {2.9999999999999996, 4.999999999999999}))
+            << simdPathName(path);
+    }
 }
 
 TEST(Upsample, ReciprocalOf49LandsBelowTheSamples) {
@@ -149,16 +176,19 @@ TEST(Upsample, WritesNothingWhenTheFactorIsNotPositive) {
     }
 }
 
-// Every column count around the column blocks, both forms, odd and even
-// factors, whole and non-whole nbns, with non-finite values and signed zeros.
-TEST(Upsample, MatchesThePlainLoopOnAwkwardValues) {
+// Every path; every column count around the column blocks; factors below,
+// at and above each vector width, whole and non-whole; row counts where the
+// vector runs reach the tail; non-finite values, signed zeros, subnormals.
+TEST(Upsample, MatchesThePlainLoopOnEveryPath) {
     testbits::NastyValues values(7u, 0.08);
-    for (double nbns : {1.0, 2.0, 3.0, 4.0, 5.0, 7.5, 10.0, 49.0}) {
-        for (std::int32_t M : {1, 2, 3, 9}) {
-            for (std::int32_t N = 0; N <= 19; ++N) {
-                const std::vector<double> x = values.many(static_cast<std::size_t>(M) * N);
-                EXPECT_TRUE(sameBits(upsample(nbns, M, N, x), reference(nbns, M, N, x)))
-                    << "nbns " << nbns << ", " << M << " x " << N;
+    for (SimdPath path : runnablePaths()) {
+        for (double nbns : {1.0, 2.0, 3.0, 4.0, 5.0, 7.5, 8.0, 9.0, 10.0, 16.9, 17.0, 49.0}) {
+            for (std::int32_t M : {1, 2, 3, 4, 5, 9, 33}) {
+                for (std::int32_t N : {0, 1, 2, 3, 7, 8, 9, 17}) {
+                    const std::vector<double> x = values.many(static_cast<std::size_t>(M) * N);
+                    ASSERT_TRUE(sameBits(upsample(path, nbns, M, N, x), reference(nbns, M, N, x)))
+                        << simdPathName(path) << ": nbns " << nbns << ", " << M << " x " << N;
+                }
             }
         }
     }
