@@ -42,8 +42,8 @@ function test_densify ()
 
   ## The whole result against the formulas, many shapes and factors.
   rand ("state", 3);
-  for nbns = [1 2 3 4 5 7.5 10]
-    for sz = {[1 1], [2 1], [9 1], [1 7], [3 9], [4 17]}
+  for nbns = [1 2 3 4 5 7.5 8 10 17 49]
+    for sz = {[1 1], [2 1], [9 1], [1 7], [3 9], [4 17], [200 1], [50 9]}
       x = randn (sz{1});
       x(rand (size (x)) < 0.1) = -0;
       check_bits (densify (x, nbns), plain_densify (x, nbns), ...
