@@ -44,7 +44,7 @@ endfunction
 
 function [t, out] = best_time (f)
   t = Inf;
-  for r = 1:3
+  for r = 1:5
     tic;
     out = f ();
     t = min (t, toc);

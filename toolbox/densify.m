@@ -42,3 +42,10 @@
 %     % ans = [1 10; 2 20; 3 30; 1.5 15]
 %
 %   See also PULSESUM, SLIDEDOT, INTERP1.
+
+%!assert (densify ([4; 8], 4), [3; 4; 5; 6; 7; 8; 6; 4])
+%!assert (densify ([1 10; 3 30], 2), [1 10; 2 20; 3 30; 1.5 15])
+%!assert (densify ([1; 3], 2.5), [0.8; 1.6; 2.4000000000000004; 1.2000000000000002])
+%!assert (size (densify ([1 2; 3 4], -2)), [0 2])
+%!error <densify needs 2 input args: x, nbns> densify (1)
+%!error <nbns must hold at least one element> densify (1, [])

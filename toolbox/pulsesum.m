@@ -46,3 +46,11 @@
 %     % ans = 7  4  1  2  4
 %
 %   See also DENSIFY, SLIDEDOT, FILTER.
+
+%!assert (pulsesum ([2; 7.9; 8; 12.5; 14; 15], [1; 2; 3; 4], [10 14]), [7; 4; 1; 2; 4])
+%!assert (pulsesum ([1; 4; 6; 9; 2], [1 10; 2 20; 3 30], [3 8]), ...
+%!        [3 30; 1 10; 2 20; 4 40; 2 20; 3 30])
+%!assert (size (pulsesum (5, [1 2 3], [5 1])), [0 3])
+%!error <needs 3 input args:  pulsesum\(spinds, h_currents, twin\)> pulsesum (1, 2)
+%!error <Spike Times Must Be Passed in As a COLUMN Vector!!> pulsesum ([1 2], 1, [0 1])
+%!error <twin must hold at least two elements> pulsesum (1, 1, 3)

@@ -33,3 +33,17 @@
 %     % ans = 321  432  543  54  5
 %
 %   See also FILTER, CONV, DENSIFY, PULSESUM.
+
+%!assert (slidedot ([1 2 3 4 5], [1 10 100]), [321 432 543 54 5])
+%!assert (slidedot ([1 2 3; 4 5 6], [1 10]), [41 2 0; 24 0 0])
+%!assert (slidedot ([1 2 3], [1 Inf]), [Inf Inf 3])
+%!error <slidedot needs 2 input args: signal, kernel> slidedot (1)
+%!test
+%! ## Every product rounded on its own, in every lane of a long signal.
+%! e = 2^-30;
+%! for at = 1:70
+%!   x = zeros (1, 71);
+%!   x(at:at+1) = [1, 1+e];
+%!   y = slidedot (x, [-1, 1+e]);
+%!   assert (y(at), 2^-29);
+%! endfor

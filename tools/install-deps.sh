@@ -8,6 +8,7 @@ packages=(
   cmake make g++ pkg-config
   octave liboctave-dev
   libgtest-dev libbenchmark-dev
+  gnuplot-nox fonts-dejavu-core fonts-freefont-otf
 )
 
 missing=()
