@@ -69,7 +69,9 @@ void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
                          "2^31 - 1 elements");
     }
 
-    const DoubleMatrix out =
-        host::createOutput(plhs, static_cast<std::int32_t>(rows), hCurrents.cols);
+    // A reversed window has no rows; its row count may lie below -2^31, so it
+    // is clamped here, before it is narrowed to 32 bits.
+    const std::int32_t outRows = rows < 0 ? 0 : static_cast<std::int32_t>(rows);
+    const DoubleMatrix out = host::createOutput(plhs, outRows, hCurrents.cols);
     sumSpikeCurrents(spinds, hCurrents, t0, t1, out);
 }

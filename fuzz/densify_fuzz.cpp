@@ -1,0 +1,92 @@
+// Fuzz target: densify's entry point through the stand-in host. Nothing may
+// be read or written outside the arrays (the sanitizers watch), every call
+// outside the limits must be refused with its identifier, and every result
+// within them must equal the plain loop, on every vector path, bit for bit.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_input.hpp"
+#include "kernels/upsample.hpp"
+#include "tests/support/plain_loops.hpp"
+
+namespace {
+
+constexpr std::int64_t kMax = 2147483647;
+
+using fuzzin::fits32;
+using fuzzin::realFullDouble;
+
+// The identifier the entry must refuse these inputs with, or "" to accept.
+std::string expectedRefusal(const std::vector<const mxArray*>& in) {
+    if (in.size() != 2) return "count";
+    if (!realFullDouble(in[0])) return "densify:xNotRealDouble";
+    if (!realFullDouble(in[1])) return "densify:nbnsNotRealDouble";
+    if (static_cast<std::uint64_t>(mxGetM(in[1])) * mxGetN(in[1]) == 0) return "densify:nbnsEmpty";
+    if (!fits32(in[0])) return "densify:xTooLarge";
+    const std::int64_t M = static_cast<std::int64_t>(mxGetM(in[0]));
+    const std::int64_t N = static_cast<std::int64_t>(mxGetN(in[0]));
+    const UpsamplePlan plan = planUpsample(mxGetPr(in[1])[0], static_cast<std::int32_t>(M));
+    if (plan.factor >= 1) {
+        if (M == 0 && N > 0) return "densify:xNoRows";
+        if (plan.factor * M > kMax || plan.factor * M * N > kMax) return "densify:outputTooLarge";
+    } else if (plan.outRows > 0 && plan.outRows * N > kMax) {
+        return "densify:outputTooLarge";
+    }
+    return "";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzzin::Reader r(data, size);
+    const std::vector<const mxArray*> in = fuzzin::inputs(r, 2, {true, false});
+    const std::string refusal = expectedRefusal(in);
+    if (refusal.empty()) {
+        const UpsamplePlan plan =
+            planUpsample(mxGetPr(in[1])[0], static_cast<std::int32_t>(mxGetM(in[0])));
+        if (std::int64_t{plan.outRows} * static_cast<std::int64_t>(mxGetN(in[0])) >
+            fuzzin::kLargestResult) {
+            standin::releaseAll();
+            return 0;
+        }
+    }
+    const standin::Result result = standin::call(mexFunction, in);
+    if (result.errorAfterOutput) fuzzin::finding("an error after the output was created");
+    if (refusal == "count") {
+        if (!result.failed || result.message != "densify needs 2 input args: x, nbns") {
+            fuzzin::finding("wrong input count accepted");
+        }
+    } else if (!refusal.empty()) {
+        if (!result.failed || result.id != refusal) fuzzin::finding("refusal missing or wrong");
+    } else {
+        if (result.failed) fuzzin::finding("inputs within the limits refused");
+        const DoubleMatrix x{static_cast<std::int32_t>(mxGetM(in[0])),
+                             static_cast<std::int32_t>(mxGetN(in[0])), mxGetPr(in[0])};
+        const double nbns = mxGetPr(in[1])[0];
+        const UpsamplePlan plan = planUpsample(nbns, x.rows);
+        const std::int64_t rows = plan.outRows > 0 ? plan.outRows : 0;
+        if (result.rows != static_cast<std::size_t>(rows) ||
+            result.cols != static_cast<std::size_t>(x.cols)) {
+            fuzzin::finding("wrong output shape");
+        }
+        std::vector<double> want(static_cast<std::size_t>(rows * x.cols), 0.0);
+        plain::upsample(x, nbns,
+                        DoubleMatrix{static_cast<std::int32_t>(rows), x.cols, want.data()});
+        if (!fuzzin::sameBits(want.data(), result.values.data(), want.size())) {
+            fuzzin::finding("entry result differs from the plain loop");
+        }
+        for (SimdPath path : kAllSimdPaths) {
+            if (!simdPathAvailable(path) || plan.factor < 1) continue;
+            std::vector<double> got(want.size(), standin::kUninitialised);
+            upsampleColumnsWith(path, x, plan,
+                                DoubleMatrix{static_cast<std::int32_t>(rows), x.cols, got.data()});
+            if (!fuzzin::sameBits(want.data(), got.data(), want.size())) {
+                fuzzin::finding("a vector path differs from the plain loop");
+            }
+        }
+    }
+    standin::releaseAll();
+    return 0;
+}

@@ -1,0 +1,189 @@
+// Turns fuzzer bytes into host inputs for the stand-in: input counts,
+// classes, shapes (zero rows or columns, sizes at and beyond the 32-bit
+// limits) and values (NaN, infinities, signed zeros, subnormals, values at
+// the 32-bit limits, small whole and half numbers, raw bit patterns).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "standin/standin.hpp"
+
+namespace fuzzin {
+
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+
+    double value() {
+        static const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                                          std::numeric_limits<double>::infinity(),
+                                          -std::numeric_limits<double>::infinity(),
+                                          0.0,
+                                          -0.0,
+                                          4.9406564584124654e-324,
+                                          -2.2250738585072009e-308,
+                                          1.7976931348623157e308,
+                                          -1.7976931348623157e308,
+                                          2147483647.0,
+                                          2147483647.5,
+                                          2147483648.0,
+                                          -2147483648.0,
+                                          -2147483648.5,
+                                          -2147483649.0,
+                                          4294967296.0,
+                                          9007199254740992.0,
+                                          1e10,
+                                          0.5,
+                                          -0.5};
+        const std::uint8_t tag = byte();
+        switch (tag % 8) {
+            case 0:
+            case 1:
+            case 2:
+                return static_cast<double>(static_cast<int>(byte() % 41) - 12);
+            case 3:
+                return static_cast<double>(static_cast<int>(byte() % 81) - 24) / 2.0;
+            case 4:
+            case 5:
+                return specials[byte() % (sizeof specials / sizeof specials[0])];
+            default: {
+                std::uint64_t bits = 0;
+                for (int i = 0; i < 8; ++i) bits = (bits << 8) | byte();
+                double v;
+                std::memcpy(&v, &bits, sizeof v);
+                return v;
+            }
+        }
+    }
+
+    // A small count, mostly 0 .. 9, now and then up to 40.
+    std::size_t count() {
+        const std::uint8_t b = byte();
+        return b < 230 ? b % 10 : 10 + b % 31;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+// Sizes at and beyond the limits, for arrays that hold no elements.
+inline std::size_t hugeCount(Reader& r) {
+    static const std::size_t sizes[] = {0,
+                                        1,
+                                        2,
+                                        3,
+                                        std::size_t{1} << 15,
+                                        std::size_t{1} << 16,
+                                        (std::size_t{1} << 30) + 1,
+                                        (std::size_t{1} << 31) - 1,
+                                        std::size_t{1} << 31,
+                                        (std::size_t{1} << 32) - 1,
+                                        std::size_t{1} << 32,
+                                        (std::size_t{1} << 32) + 1,
+                                        (std::size_t{1} << 32) + 2};
+    return sizes[r.byte() % (sizeof sizes / sizeof sizes[0])];
+}
+
+// One input array: mostly a real double matrix of small shape; sometimes
+// another class, or a sparse or complex array. Where sizeChecked, now and
+// then a hollow array: one that reports rows, columns or elements beyond
+// 2^31 - 1 and holds no data at all, so any read of it faults; the modules
+// must refuse it from its size alone.
+inline const mxArray* array(Reader& r, bool sizeChecked) {
+    const std::uint8_t kind = r.byte();
+    if (!sizeChecked && (kind % 20 == 5 || kind % 20 == 6)) {
+        const std::size_t rows = r.count(), cols = r.count();
+        std::vector<double> values(rows * cols);
+        for (double& v : values) v = r.value();
+        return standin::real(rows, cols, std::move(values));
+    }
+    switch (kind % 20) {
+        case 0:
+            return standin::ofClass(standin::ArrayClass::Single, r.count(), r.count());
+        case 1:
+            return standin::ofClass(standin::ArrayClass::Char, r.count(), r.count());
+        case 2:
+            return standin::ofClass(standin::ArrayClass::Logical, r.count(), r.count());
+        case 3: {
+            const std::size_t rows = r.count(), cols = r.count();
+            return standin::sparse(rows, cols, {r.value()});
+        }
+        case 4: {
+            const std::size_t rows = r.count(), cols = r.count();
+            std::vector<double> re(rows * cols), im(rows * cols);
+            for (double& v : re) v = r.value();
+            for (double& v : im) v = r.value();
+            return standin::complex(rows, cols, std::move(re), std::move(im));
+        }
+        case 5:
+        case 6: {
+            constexpr std::size_t kMax = 2147483647;
+            std::size_t rows = hugeCount(r), cols = hugeCount(r);
+            if (rows <= kMax && cols <= kMax && rows * cols <= kMax) {
+                rows = kMax + 1;
+            }
+            return standin::hollow(rows, cols);
+        }
+        default: {
+            const std::size_t rows = r.count(), cols = r.count();
+            std::vector<double> values(rows * cols);
+            for (double& v : values) v = r.value();
+            return standin::real(rows, cols, std::move(values));
+        }
+    }
+}
+
+// Up to four inputs, mostly as many as the module takes; sizeChecked[i]
+// says whether the module checks input i's size before reading it.
+inline std::vector<const mxArray*> inputs(Reader& r, std::size_t usual,
+                                          std::vector<bool> sizeChecked) {
+    const std::uint8_t b = r.byte();
+    const std::size_t n = b < 200 ? usual : b % 5;
+    std::vector<const mxArray*> in;
+    for (std::size_t i = 0; i < n; ++i) {
+        in.push_back(array(r, i < sizeChecked.size() && sizeChecked[i]));
+    }
+    return in;
+}
+
+// Results larger than this are not computed: they are valid, but too slow to
+// fill for a fuzzer.
+constexpr std::int64_t kLargestResult = 1 << 20;
+
+// Bit-for-bit equality of n doubles, any NaN matching any NaN.
+inline bool sameBits(const double* a, const double* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool bothNaN = a[i] != a[i] && b[i] != b[i];
+        if (!bothNaN && std::memcmp(&a[i], &b[i], sizeof(double)) != 0) return false;
+    }
+    return true;
+}
+
+// A full real double array, as the checks of densify and slidedot want.
+inline bool realFullDouble(const mxArray* a) {
+    return mxIsDouble(a) && !mxIsSparse(a) && !mxIsComplex(a);
+}
+
+// Rows, columns and elements within 2^31 - 1.
+inline bool fits32(const mxArray* a) {
+    constexpr std::uint64_t kMax = 2147483647;
+    const std::uint64_t m = mxGetM(a), n = mxGetN(a);
+    return m <= kMax && n <= kMax && m * n <= kMax;
+}
+
+[[noreturn]] inline void finding(const char* what) {
+    std::fprintf(stderr, "finding: %s\n", what);
+    std::abort();
+}
+
+}  // namespace fuzzin
