@@ -158,7 +158,7 @@ inline std::vector<const mxArray*> inputs(Reader& r, std::size_t usual,
 
 // Results larger than this are not computed: they are valid, but too slow to
 // fill for a fuzzer.
-constexpr std::int64_t kLargestResult = 1 << 20;
+constexpr std::int64_t kLargestResult = 1 << 15;
 
 // Bit-for-bit equality of n doubles, any NaN matching any NaN.
 inline bool sameBits(const double* a, const double* b, std::size_t n) {

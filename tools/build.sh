@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds everything in build/ (the modules for Octave, the
-# tests and the benchmarks). Extra arguments go to the CMake configuration.
+# Configures and builds one build folder: tools/build.sh [FOLDER [CMAKE ARGS...]].
+# The default folder is build/ (the modules for Octave, the tests, the
+# benchmarks). Extra arguments go to the CMake configuration.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release "$@" > build.configure.log || {
-  cat build.configure.log; exit 1; }
-cmake --build build -j"$(nproc)"
+dir=${1:-build}
+shift || true
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" > "$dir.configure.log" 2>&1 || {
+  cat "$dir.configure.log"; exit 1; }
+cmake --build "$dir" -j"$(nproc)"

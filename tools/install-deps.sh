@@ -9,6 +9,7 @@ packages=(
   octave liboctave-dev
   libgtest-dev libbenchmark-dev
   gnuplot-nox fonts-dejavu-core fonts-freefont-otf
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -18,7 +18,7 @@ inline void upsample(const DoubleMatrix& x, double nbns, const DoubleMatrix& y) 
     const double dt = 1.0 / nbns;
     const std::int64_t h = nb / 2;
     const std::int64_t k = nb - h;
-    if (nb < 1 || M < 1) return;
+    if (nb < 1 || M < 1 || N < 1) return;
     const std::int64_t R = nb * M;
     for (std::int64_t q = 1; q <= k; ++q) {
         const double w = static_cast<double>(q + h) * dt;
