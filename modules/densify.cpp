@@ -1,4 +1,5 @@
 // densify(x, nbns): upsample every column of x by linear interpolation.
+#include <algorithm>
 #include <cstdint>
 
 #include "host/mex_binding.hpp"
@@ -27,25 +28,21 @@ void checkInputs(const mxArray* x, const mxArray* nbns) {
 }
 
 // Row count handed to the host, after the checks that keep the fill inside
-// the arrays: the 32-bit product nb * M is only trusted where it cannot
-// have wrapped.
+// the arrays. With nb >= 1 the rows are nb * M, counted in 64 bits so that
+// a product that would wrap in 32 bits is caught; with nb <= 0 nothing is
+// written and the 32-bit product goes to the host, a negative one as 0.
 std::int32_t checkedOutputRows(const UpsamplePlan& plan, const DoubleMatrix& x) {
-    if (plan.factor >= 1) {
-        if (x.rows == 0 && x.cols > 0) {
-            host::failWithId("densify:xNoRows",
-                             "x must have at least one row when it has columns and nbns >= 1");
-        }
-        const std::int64_t rows = std::int64_t{plan.factor} * x.rows;
-        if (rows > kMaxElements || rows * x.cols > kMaxElements) {
-            host::failWithId("densify:outputTooLarge",
-                             "nbns * rows(x) rows by columns(x) must stay within 2^31 - 1 "
-                             "elements");
-        }
-    } else if (plan.outRows > 0 && std::int64_t{plan.outRows} * x.cols > kMaxElements) {
+    if (plan.factor >= 1 && x.rows == 0 && x.cols > 0) {
+        host::failWithId("densify:xNoRows",
+                         "x must have at least one row when it has columns and nbns >= 1");
+    }
+    const std::int64_t rows = plan.factor >= 1 ? std::int64_t{plan.factor} * x.rows
+                                               : std::max<std::int64_t>(plan.outRows, 0);
+    if (rows > kMaxElements || rows * x.cols > kMaxElements) {
         host::failWithId("densify:outputTooLarge",
                          "nbns * rows(x) rows by columns(x) must stay within 2^31 - 1 elements");
     }
-    return plan.outRows;
+    return static_cast<std::int32_t>(rows);
 }
 
 }  // namespace

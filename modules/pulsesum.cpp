@@ -34,7 +34,7 @@ void checkInputs(const mxArray* spinds, const mxArray* hCurrents, const mxArray*
 
 // A window bound: finite, and truncating into the 32-bit signed range.
 std::int32_t windowBound(double value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) {
+    if (!truncatesIntoInt32(value)) {
         host::failWithId("pulsesum:twinOutOfRange",
                          "twin must hold finite window bounds whose truncations lie in "
                          "[-2^31, 2^31 - 1]");
