@@ -5,7 +5,6 @@ function host_build_check (toolbox)
   unwind_protect
     addpath (toolbox);
     spikefold_build (out);
-    rmpath (toolbox);
     addpath (out);
     check_bits (densify ([4; 8], 4), [3; 4; 5; 6; 7; 8; 6; 4], "densify built in the host");
     check_bits (pulsesum ([2; 7.9; 8; 12.5; 14; 15], [1; 2; 3; 4], [10 14]), [7; 4; 1; 2; 4], ...
@@ -20,6 +19,19 @@ function host_build_check (toolbox)
       check_help (name{1}, "in-host build");
     endfor
     rmpath (out);
+    ## Without a compiler the script says so plainly.
+    old_cxx = getenv ("CXX");
+    setenv ("CXX", "no-such-compiler-here");
+    try
+      spikefold_build (tempname ());
+      error ("spikefold_build went on without a compiler");
+    catch err
+      setenv ("CXX", old_cxx);
+      if (! strcmp (err.identifier, "spikefold:noCompiler"))
+        rethrow (err);
+      endif
+      printf ("without a compiler: %s\n", err.message);
+    end_try_catch
   unwind_protect_cleanup
     confirm_recursive_rmdir (false, "local");
     if (isfolder (out))
