@@ -147,6 +147,13 @@ void registerCeilings() {
 
 // ---- memset of an output of the same size ---------------------------------
 
+// Bytes of output written per second.
+void countOutputBytes(benchmark::State& state, std::size_t doubles) {
+    state.counters["bytes/s"] = benchmark::Counter(
+        static_cast<double>(doubles * sizeof(double)) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
 void registerMemset(const std::string& group, std::size_t doubles) {
     benchmark::RegisterBenchmark((group + "/memset").c_str(), [doubles](benchmark::State& state) {
         std::vector<double> y(doubles, 1.0);
@@ -154,10 +161,19 @@ void registerMemset(const std::string& group, std::size_t doubles) {
             std::memset(y.data(), 0, doubles * sizeof(double));
             benchmark::ClobberMemory();
         }
-        state.counters["bytes/s"] = benchmark::Counter(
-            static_cast<double>(doubles * sizeof(double)) * static_cast<double>(state.iterations()),
-            benchmark::Counter::kIsRate);
+        countOutputBytes(state, doubles);
     })->Unit(benchmark::kMillisecond);
+}
+
+// The plain loop, the kernel and memset of the same output, side by side;
+// run(state, true) times the plain loop.
+template <class Run>
+void registerMemoryBound(const std::string& group, Run run, std::size_t outputDoubles) {
+    benchmark::RegisterBenchmark((group + "/plain").c_str(), run, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((group + "/kernel").c_str(), run, false)
+        ->Unit(benchmark::kMillisecond);
+    registerMemset(group, outputDoubles);
 }
 
 // ---- densify --------------------------------------------------------------
@@ -185,16 +201,9 @@ void registerDensify() {
                     }
                     benchmark::ClobberMemory();
                 }
-                state.counters["bytes/s"] =
-                    benchmark::Counter(static_cast<double>(out * sizeof(double)) *
-                                           static_cast<double>(state.iterations()),
-                                       benchmark::Counter::kIsRate);
+                countOutputBytes(state, out);
             };
-            benchmark::RegisterBenchmark((group + "/plain").c_str(), run, true)
-                ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark((group + "/kernel").c_str(), run, false)
-                ->Unit(benchmark::kMillisecond);
-            registerMemset(group, out);
+            registerMemoryBound(group, run, out);
         }
     }
 }
@@ -228,15 +237,9 @@ void registerPulsesum() {
                 }
                 benchmark::ClobberMemory();
             }
-            state.counters["bytes/s"] = benchmark::Counter(
-                static_cast<double>(out * sizeof(double)) * static_cast<double>(state.iterations()),
-                benchmark::Counter::kIsRate);
+            countOutputBytes(state, out);
         };
-        benchmark::RegisterBenchmark((group + "/plain").c_str(), run, true)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((group + "/kernel").c_str(), run, false)
-            ->Unit(benchmark::kMillisecond);
-        registerMemset(group, out);
+        registerMemoryBound(group, run, out);
     }
 }
 
