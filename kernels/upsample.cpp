@@ -26,32 +26,8 @@ constexpr Index kColumnBlock = 8;
 
 // ---- the loops as written: rows in order, each row across its columns ----
 
-// One column, N == 1: rows 0 .. R - 1 in order.
-void upsampleSingleColumn(const double* __restrict x, Index M, const UpsamplePlan& p,
-                          double* __restrict y) {
-    const Index nb = p.factor;
-    const Index h = p.tailRows;
-    const Index k = p.headRows;
-    const double dt = p.step;
-    double* out = y;
-    for (Index q = 1; q <= k; ++q) {
-        *out++ = x[0] * (static_cast<double>(q + h) * dt);
-    }
-    for (Index m = 1; m < M; ++m) {
-        const double cur = x[m];
-        const double prev = x[m - 1];
-        for (Index q = 1; q <= nb; ++q) {
-            const double sum = static_cast<double>(q) * cur + static_cast<double>(nb - q) * prev;
-            *out++ = sum * dt;
-        }
-    }
-    for (Index i = 0; i < h; ++i) {
-        *out++ = x[M - 1] * (static_cast<double>(nb - 1 - i) * dt);
-    }
-}
-
-// Head rows of the columns [0, width) of a block, then (when `interior`)
-// their interior rows, then their tail rows, each row across the block.
+// Head rows of the columns [0, width) of a block, each row across the block.
+// Head and tail rows are the same in both forms.
 void scalarHead(const double* __restrict x, Index M, const UpsamplePlan& p, double* __restrict y,
                 Index R, Index width) {
     for (Index q = 1; q <= p.headRows; ++q) {
@@ -60,6 +36,24 @@ void scalarHead(const double* __restrict x, Index M, const UpsamplePlan& p, doub
     }
 }
 
+// Interior rows of the single-column form for the sample pairs from fromM
+// on, in order.
+void singleInterior(const double* __restrict x, Index M, const UpsamplePlan& p,
+                    double* __restrict y, Index fromM) {
+    const Index nb = p.factor;
+    double* out = y + p.headRows + (fromM - 1) * nb;
+    for (Index m = fromM; m < M; ++m) {
+        const double cur = x[m];
+        const double prev = x[m - 1];
+        for (Index q = 1; q <= nb; ++q) {
+            const double sum = static_cast<double>(q) * cur + static_cast<double>(nb - q) * prev;
+            *out++ = sum * p.step;
+        }
+    }
+}
+
+// Interior rows of the multi-column form for the sample pairs from fromM on,
+// each row across the columns [0, width) of a block.
 void scalarInterior(const double* __restrict x, Index M, const UpsamplePlan& p,
                     double* __restrict y, Index R, Index width, Index fromM) {
     const Index nb = p.factor;
@@ -75,6 +69,7 @@ void scalarInterior(const double* __restrict x, Index M, const UpsamplePlan& p,
     }
 }
 
+// Tail rows of the columns [0, width) of a block, each row across the block.
 void scalarTail(const double* __restrict x, Index M, const UpsamplePlan& p, double* __restrict y,
                 Index R, Index width) {
     const Index h = p.tailRows;
@@ -88,16 +83,16 @@ void upsampleScalar(const DoubleMatrix& x, const UpsamplePlan& plan, const Doubl
     const Index N = x.cols;
     const Index M = x.rows;
     const Index R = plan.outRows;
-    if (N == 1) {
-        upsampleSingleColumn(x.data, M, plan, y.data);
-        return;
-    }
     for (Index j0 = 0; j0 < N; j0 += kColumnBlock) {
         const Index width = std::min(kColumnBlock, N - j0);
         const double* xb = x.data + j0 * M;
         double* yb = y.data + j0 * R;
         scalarHead(xb, M, plan, yb, R, width);
-        scalarInterior(xb, M, plan, yb, R, width, 1);
+        if (N == 1) {
+            singleInterior(xb, M, plan, yb, 1);
+        } else {
+            scalarInterior(xb, M, plan, yb, R, width, 1);
+        }
         scalarTail(xb, M, plan, yb, R, width);
     }
 }
