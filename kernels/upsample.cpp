@@ -125,9 +125,8 @@ SIMD_INLINE void upsampleVector(const DoubleMatrix& x, const UpsamplePlan& plan,
     Vec offsets;
     for (int t = 0; t < Lanes; ++t) offsets[t] = static_cast<double>(t);
     const Vec zero = Vec{};
-    const Index width0 = N == 1 ? 1 : kColumnBlock;
-    for (Index j0 = 0; j0 < N; j0 += width0) {
-        const Index width = std::min(width0, N - j0);
+    for (Index j0 = 0; j0 < N; j0 += kColumnBlock) {
+        const Index width = std::min(kColumnBlock, N - j0);
         const double* xb = x.data + j0 * M;
         double* yb = y.data + j0 * R;
         scalarHead(xb, M, plan, yb, R, width);
@@ -155,15 +154,7 @@ SIMD_INLINE void upsampleVector(const DoubleMatrix& x, const UpsamplePlan& plan,
             }
         }
         if (N == 1) {
-            // The remaining pairs in the single-column form.
-            double* out = yb + k + (m - 1) * nb;
-            for (; m < M; ++m) {
-                for (Index q = 1; q <= nb; ++q) {
-                    const double sum =
-                        static_cast<double>(q) * xb[m] + static_cast<double>(nb - q) * xb[m - 1];
-                    *out++ = sum * dt;
-                }
-            }
+            singleInterior(xb, M, plan, yb, m);
         } else {
             scalarInterior(xb, M, plan, yb, R, width, m);
         }
