@@ -13,6 +13,14 @@ void addRun(double* __restrict o, const double* __restrict w, std::int64_t count
     }
 }
 
+// o[t] = +0 + w[t]: the same addition for elements that still hold the +0
+// they had on entry, without reading them back from memory.
+void addRunToZeros(double* __restrict o, const double* __restrict w, std::int64_t count) {
+    for (std::int64_t t = 0; t < count; ++t) {
+        o[t] = 0.0 + w[t];
+    }
+}
+
 }  // namespace
 
 void sumSpikeCurrents(const DoubleMatrix& spinds, const DoubleMatrix& h_currents, std::int32_t t0,
@@ -36,7 +44,11 @@ void sumSpikeCurrents(const DoubleMatrix& spinds, const DoubleMatrix& h_currents
     }
 
     // Main phase: ends at the first spike at or beyond the stop threshold.
+    // Samples from `untouched` on have received no term yet in any column,
+    // so they still hold +0; with ascending spikes that is most of each
+    // waveform, and those elements need not be read.
     const double stopAt = static_cast<double>(std::int64_t{t1} + 1);
+    std::int64_t untouched = t0;
     for (; i < n; ++i) {
         const double time = s[i];
         if (!(time < stopAt)) {
@@ -52,9 +64,16 @@ void sumSpikeCurrents(const DoubleMatrix& spinds, const DoubleMatrix& h_currents
         if (first > last) {
             continue;
         }
-        const std::int64_t count = last - first + 1;
+        // Samples first .. split - 1 may hold terms already; split .. last
+        // hold +0.
+        const std::int64_t split = std::min(std::max(untouched, first), last + 1);
+        const std::int64_t added = split - first;
         for (std::int64_t j = 0; j < K; ++j) {
-            addRun(out.data + (first - t0) + j * R, h_currents.data + (first - p) + j * L, count);
+            double* o = out.data + (first - t0) + j * R;
+            const double* w = h_currents.data + (first - p) + j * L;
+            addRun(o, w, added);
+            addRunToZeros(o + added, w + added, last + 1 - split);
         }
+        untouched = std::max(untouched, last + 1);
     }
 }
