@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         for (SimdPath path : kAllSimdPaths) {
             if (!simdPathAvailable(path) || plan.factor < 1) continue;
-            std::vector<double> got(want.size(), standin::kUninitialised);
+            // Filled with a marker, so that an element left unwritten shows.
+            std::vector<double> got(want.size(), -7.77e-77);
             upsampleColumnsWith(path, x, plan,
                                 DoubleMatrix{static_cast<std::int32_t>(rows), x.cols, got.data()});
             if (!fuzzin::sameBits(want.data(), got.data(), want.size())) {

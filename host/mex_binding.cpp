@@ -29,35 +29,15 @@ DoubleMatrix inputView(const mxArray* array) {
     return view;
 }
 
-namespace {
-
-DoubleMatrix storeOutput(mxArray** outputs, mxArray* created, std::int32_t rows,
-                         std::int32_t cols) {
-    outputs[0] = created;
-    DoubleMatrix view;
-    view.rows = rows;
-    view.cols = cols;
-    view.data = mxGetPr(outputs[0]);
-    return view;
-}
-
-}  // namespace
-
 DoubleMatrix createOutput(mxArray** outputs, std::int32_t rows, std::int32_t cols) {
     const std::int32_t safeRows = rows < 0 ? 0 : rows;
     const std::int32_t safeCols = cols < 0 ? 0 : cols;
-    return storeOutput(outputs, mxCreateDoubleMatrix(safeRows, safeCols, mxREAL), safeRows,
-                       safeCols);
-}
-
-DoubleMatrix createOutputUninitialised(mxArray** outputs, std::int32_t rows, std::int32_t cols) {
-    const std::int32_t safeRows = rows < 0 ? 0 : rows;
-    const std::int32_t safeCols = cols < 0 ? 0 : cols;
-    return storeOutput(
-        outputs,
-        mxCreateUninitNumericMatrix(static_cast<std::size_t>(safeRows),
-                                    static_cast<std::size_t>(safeCols), mxDOUBLE_CLASS, mxREAL),
-        safeRows, safeCols);
+    outputs[0] = mxCreateDoubleMatrix(safeRows, safeCols, mxREAL);
+    DoubleMatrix view;
+    view.rows = safeRows;
+    view.cols = safeCols;
+    view.data = mxGetPr(outputs[0]);
+    return view;
 }
 
 void fail(const char* message) {

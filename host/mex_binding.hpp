@@ -27,10 +27,6 @@ DoubleMatrix inputView(const mxArray* array);
 // asks for 0 rows, as zeros(-4, n) does in the host language.
 DoubleMatrix createOutput(mxArray** outputs, std::int32_t rows, std::int32_t cols);
 
-// The same, but the elements are left for the caller to write: only for
-// modules that write every element of their output.
-DoubleMatrix createOutputUninitialised(mxArray** outputs, std::int32_t rows, std::int32_t cols);
-
 // Reports message as the call's error; the host ends the call.
 [[noreturn]] void fail(const char* message);
 

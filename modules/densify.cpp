@@ -58,9 +58,6 @@ void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     const UpsamplePlan plan = planUpsample(nbns, x.rows);
     const std::int32_t rows = checkedOutputRows(plan, x);
 
-    // With nb >= 1 the fill writes every element, so the host need not zero
-    // them first; otherwise nothing is written and the zeros are the result.
-    const DoubleMatrix y = plan.factor >= 1 ? host::createOutputUninitialised(plhs, rows, x.cols)
-                                            : host::createOutput(plhs, rows, x.cols);
+    const DoubleMatrix y = host::createOutput(plhs, rows, x.cols);
     upsampleColumns(x, plan, y);
 }

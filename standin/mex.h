@@ -11,7 +11,6 @@ extern "C" {
 
 typedef struct mxArray_tag mxArray;
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
-typedef enum { mxUNKNOWN_CLASS = 0, mxDOUBLE_CLASS = 6 } mxClassID;
 
 size_t mxGetM(const mxArray* array);
 size_t mxGetN(const mxArray* array);
@@ -19,8 +18,6 @@ double* mxGetPr(const mxArray* array);
 mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity);
 void mexErrMsgTxt(const char* message);
 
-mxArray* mxCreateUninitNumericMatrix(size_t rows, size_t cols, mxClassID cls,
-                                     mxComplexity complexity);
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
 bool mxIsDouble(const mxArray* array);
 bool mxIsComplex(const mxArray* array);

@@ -200,22 +200,6 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity) {
     return a;
 }
 
-mxArray* mxCreateUninitNumericMatrix(size_t rows, size_t cols, mxClassID cls,
-                                     mxComplexity complexity) {
-    if (state().active) {
-        state().log.push_back("mxCreateUninitNumericMatrix(" + std::to_string(rows) + ", " +
-                              std::to_string(cols) + ", " + std::to_string(cls) + ", " +
-                              std::to_string(complexity) + ")");
-    }
-    mxArray* a = standin::make(standin::ArrayClass::Double, rows, cols);
-    // Not zeros: an element the module forgets to write shows as this value.
-    a->re.assign(rows * cols, standin::kUninitialised);
-    a->label = "out";
-    a->isOutput = true;
-    state().created = a;
-    return a;
-}
-
 void mexErrMsgTxt(const char* message) {
     if (state().active) {
         state().log.push_back("mexErrMsgTxt");

@@ -12,9 +12,6 @@ namespace standin {
 
 enum class ArrayClass { Double, Single, Char, Logical };
 
-// What the elements of an output created uninitialised hold until written.
-constexpr double kUninitialised = -7.77e-77;
-
 // A full real double array of rows x cols holding values (column-major).
 const mxArray* real(std::size_t rows, std::size_t cols, std::vector<double> values);
 

@@ -148,17 +148,6 @@ TEST_F(DensifyEntry, RefusesInputsOutsideTheLimits) {
     }
 }
 
-TEST_F(DensifyEntry, CreatesZerosWhenItWritesNothing) {
-    const standin::Result r =
-        densify({standin::real(2, 2, {1, 2, 3, 4}), standin::real(1, 1, {0.5})});
-    ASSERT_TRUE(r.outputStored);
-    std::vector<std::string> created;
-    for (const std::string& line : r.log) {
-        if (line.rfind("mxCreate", 0) == 0) created.push_back(line);
-    }
-    EXPECT_EQ(created, std::vector<std::string>{"mxCreateDoubleMatrix_700(0, 2, 0)"});
-}
-
 TEST_F(DensifyEntry, TakesTheOutputDataOnlyAfterStoringIt) {
     const standin::Result r = densify({standin::column({4, 8}), standin::real(1, 1, {4})});
     ASSERT_TRUE(r.outputStored);
@@ -166,9 +155,9 @@ TEST_F(DensifyEntry, TakesTheOutputDataOnlyAfterStoringIt) {
     for (const std::string& line : r.log) {
         if (line.rfind("mxGetPr", 0) == 0 || line.rfind("mxCreate", 0) == 0) data.push_back(line);
     }
-    EXPECT_EQ(data, (std::vector<std::string>{"mxGetPr(in0)", "mxGetPr(in1)",
-                                              "mxCreateUninitNumericMatrix(8, 1, 6, 0)",
-                                              "mxGetPr(out)"}));
+    EXPECT_EQ(data,
+              (std::vector<std::string>{"mxGetPr(in0)", "mxGetPr(in1)",
+                                        "mxCreateDoubleMatrix_700(8, 1, 0)", "mxGetPr(out)"}));
 }
 
 }  // namespace
