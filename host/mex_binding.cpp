@@ -5,10 +5,6 @@
 
 namespace host {
 
-namespace {
-constexpr std::uint64_t kMax32 = 2147483647u;
-}
-
 std::int32_t count32(std::size_t count) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(count & 0xFFFFFFFFu));
 }
@@ -29,8 +25,8 @@ DoubleMatrix inputView(const mxArray* array) {
     return view;
 }
 
-DoubleMatrix createOutput(mxArray** outputs, std::int32_t rows, std::int32_t cols) {
-    const std::int32_t safeRows = rows < 0 ? 0 : rows;
+DoubleMatrix createOutput(mxArray** outputs, std::int64_t rows, std::int32_t cols) {
+    const std::int32_t safeRows = rows < 0 ? 0 : static_cast<std::int32_t>(rows);
     const std::int32_t safeCols = cols < 0 ? 0 : cols;
     outputs[0] = mxCreateDoubleMatrix(safeRows, safeCols, mxREAL);
     DoubleMatrix view;
@@ -61,10 +57,11 @@ bool isRealFullDouble(const mxArray* array) {
 bool fits32(const mxArray* array) {
     const std::uint64_t rows = mxGetM(array);
     const std::uint64_t cols = mxGetN(array);
-    if (rows > kMax32 || cols > kMax32) {
+    constexpr auto most = static_cast<std::uint64_t>(kMaxElements);
+    if (rows > most || cols > most) {
         return false;
     }
-    return rows * cols <= kMax32;
+    return rows * cols <= most;
 }
 
 std::uint64_t elementCount(const mxArray* array) {

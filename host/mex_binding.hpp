@@ -11,6 +11,10 @@
 
 namespace host {
 
+// The most rows, columns or elements any array the modules read or create
+// may have: every element position must be a 32-bit signed integer.
+constexpr std::int64_t kMaxElements = 2147483647;
+
 // A host count cut to its low 32 bits and taken as signed.
 std::int32_t count32(std::size_t count);
 
@@ -23,9 +27,10 @@ std::int32_t colsOf(const mxArray* array);
 DoubleMatrix inputView(const mxArray* array);
 
 // Creates a real double matrix of rows x cols, all zeros, stores it in
-// output slot 0 and returns the view of its elements. A negative row count
-// asks for 0 rows, as zeros(-4, n) does in the host language.
-DoubleMatrix createOutput(mxArray** outputs, std::int32_t rows, std::int32_t cols);
+// output slot 0 and returns the view of its elements. A negative row count,
+// however far below -2^31, asks for 0 rows, as zeros(-4, n) does in the host
+// language; the caller keeps rows within kMaxElements.
+DoubleMatrix createOutput(mxArray** outputs, std::int64_t rows, std::int32_t cols);
 
 // Reports message as the call's error; the host ends the call.
 [[noreturn]] void fail(const char* message);

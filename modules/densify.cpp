@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::int64_t kMaxElements = 2147483647;
-
 void checkInputs(const mxArray* x, const mxArray* nbns) {
     if (!host::isRealFullDouble(x)) {
         host::failWithId("densify:xNotRealDouble",
@@ -38,7 +36,7 @@ std::int32_t checkedOutputRows(const UpsamplePlan& plan, const DoubleMatrix& x) 
     }
     const std::int64_t rows = plan.factor >= 1 ? std::int64_t{plan.factor} * x.rows
                                                : std::max<std::int64_t>(plan.outRows, 0);
-    if (rows > kMaxElements || rows * x.cols > kMaxElements) {
+    if (rows > host::kMaxElements || rows * x.cols > host::kMaxElements) {
         host::failWithId("densify:outputTooLarge",
                          "nbns * rows(x) rows by columns(x) must stay within 2^31 - 1 elements");
     }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::int64_t kMaxElements = 2147483647;
-
 void requireDouble(const mxArray* array, const char* id, const char* message) {
     if (!host::isFullDouble(array)) {
         host::failWithId(id, message);
@@ -63,15 +61,13 @@ void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     const std::int32_t t1 = windowBound(twin[1]);
 
     const std::int64_t rows = std::int64_t{t1} - t0 + 1;
-    if (rows > kMaxElements || (rows > 0 && rows * hCurrents.cols > kMaxElements)) {
+    if (rows > host::kMaxElements || (rows > 0 && rows * hCurrents.cols > host::kMaxElements)) {
         host::failWithId("pulsesum:outputTooLarge",
                          "the window twin(1) .. twin(2) by columns(h_currents) must stay within "
                          "2^31 - 1 elements");
     }
 
-    // A reversed window has no rows; its row count may lie below -2^31, so it
-    // is clamped here, before it is narrowed to 32 bits.
-    const std::int32_t outRows = rows < 0 ? 0 : static_cast<std::int32_t>(rows);
-    const DoubleMatrix out = host::createOutput(plhs, outRows, hCurrents.cols);
+    // A reversed window has no rows, even one whose count lies below -2^31.
+    const DoubleMatrix out = host::createOutput(plhs, rows, hCurrents.cols);
     sumSpikeCurrents(spinds, hCurrents, t0, t1, out);
 }
