@@ -129,6 +129,11 @@ void runCeiling(benchmark::State& state, double (*loop)(std::int64_t), int lanes
     for (auto _ : state) {
         benchmark::DoNotOptimize(loop(kSteps));
     }
+#if defined(SPIKEFOLD_X86_PATHS)
+    // The wide loops leave the vector unit as the kernels do: clean, so
+    // that the plain loops after them are timed at their own speed.
+    if (lanes > 2) spikefoldLeaveWidePath();
+#endif
     state.counters["terms/s"] =
         benchmark::Counter(static_cast<double>(kSteps) * kCeilingChains * lanes *
                                static_cast<double>(state.iterations()),

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#if defined(__FAST_MATH__)
-#error "the kernels must not be built with -ffast-math: results would change bits"
-#endif
+#include "kernels/config.hpp"
 
 // Whether v truncated toward zero lies in [-2^31, 2^31 - 1]; false for NaN
 // and the infinities.

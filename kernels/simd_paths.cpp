@@ -8,7 +8,7 @@ bool simdPathAvailable(SimdPath path) {
         case SimdPath::Scalar:
         case SimdPath::Portable:
             return true;
-#if defined(SIMD_X86_PATHS)
+#if defined(SPIKEFOLD_X86_PATHS)
         case SimdPath::Avx2:
             __builtin_cpu_init();
             return __builtin_cpu_supports("avx2");

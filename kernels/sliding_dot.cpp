@@ -63,20 +63,20 @@ void finishCutShort(const Problem& p, Index i0, Index width, Index done) {
 // outputs of a block share run in vectors; the few left for the shorter
 // sums of a cut-short block are finished one by one, in order.
 template <class Vec, int Lanes, int Vectors>
-SIMD_INLINE void slideBlocks(const Problem& p) {
+SPIKEFOLD_INLINE void slideBlocks(const Problem& p) {
     constexpr Index width = Index{Lanes} * Vectors;
     Index i0 = 0;
     for (; i0 + width <= p.n; i0 += width) {
         const Index common = p.terms(i0 + width - 1);
         Vec acc[Vectors];
-        SIMD_UNROLL
+        SPIKEFOLD_UNROLL
         for (int v = 0; v < Vectors; ++v) {
             acc[v] = Vec{};
         }
         const double* xs = p.x + i0;
         for (Index l = 0; l < common; ++l) {
             const double hl = p.h[l];
-            SIMD_UNROLL
+            SPIKEFOLD_UNROLL
             for (int v = 0; v < Vectors; ++v) {
                 Vec xv;
                 std::memcpy(&xv, xs + l + v * Lanes, sizeof xv);
@@ -91,9 +91,9 @@ SIMD_INLINE void slideBlocks(const Problem& p) {
     slideScalar(p, i0, p.n);
 }
 
-#if defined(SIMD_VECTOR_TYPES)
+#if defined(SPIKEFOLD_VECTOR_TYPES)
 void slidePortable(const Problem& p) {
-    slideBlocks<SimdVec2, 2, 6>(p);
+    slideBlocks<SpikefoldVec2, 2, 6>(p);
 }
 #else
 struct Vec2 {
@@ -108,12 +108,12 @@ void slidePortable(const Problem& p) {
 }
 #endif
 
-#if defined(SIMD_X86_PATHS)
-SIMD_TARGET_AVX2 void slideAvx2(const Problem& p) {
-    slideBlocks<SimdVec4, 4, 8>(p);
+#if defined(SPIKEFOLD_X86_PATHS)
+SPIKEFOLD_TARGET_AVX2 void slideAvx2(const Problem& p) {
+    slideBlocks<SpikefoldVec4, 4, 8>(p);
 }
-SIMD_TARGET_AVX512 void slideAvx512(const Problem& p) {
-    slideBlocks<SimdVec8, 8, 6>(p);
+SPIKEFOLD_TARGET_AVX512 void slideAvx512(const Problem& p) {
+    slideBlocks<SpikefoldVec8, 8, 6>(p);
 }
 #endif
 
@@ -132,12 +132,14 @@ void forwardSlidingDotWith(SimdPath path, const DoubleMatrix& signal, const Doub
         case SimdPath::Portable:
             slidePortable(p);
             return;
-#if defined(SIMD_X86_PATHS)
+#if defined(SPIKEFOLD_X86_PATHS)
         case SimdPath::Avx2:
             slideAvx2(p);
+            spikefoldLeaveWidePath();
             return;
         case SimdPath::Avx512:
             slideAvx512(p);
+            spikefoldLeaveWidePath();
             return;
 #else
         default:

@@ -110,10 +110,10 @@ void upsampleScalar(const DoubleMatrix& x, const UpsamplePlan& plan, const Doubl
 //   single column: ((q * cur) + ((nb - q) * prev)) * dt
 //   multi column:  ((q * dt) * cur) + (((nb - q) * dt) * prev)
 
-#if defined(SIMD_VECTOR_TYPES)
+#if defined(SPIKEFOLD_VECTOR_TYPES)
 
 template <class Vec, int Lanes>
-SIMD_INLINE void upsampleVector(const DoubleMatrix& x, const UpsamplePlan& plan,
+SPIKEFOLD_INLINE void upsampleVector(const DoubleMatrix& x, const UpsamplePlan& plan,
                                 const DoubleMatrix& y) {
     const Index N = x.cols;
     const Index M = x.rows;
@@ -163,7 +163,7 @@ SIMD_INLINE void upsampleVector(const DoubleMatrix& x, const UpsamplePlan& plan,
 }
 
 void upsamplePortable(const DoubleMatrix& x, const UpsamplePlan& p, const DoubleMatrix& y) {
-    upsampleVector<SimdVec2, 2>(x, p, y);
+    upsampleVector<SpikefoldVec2, 2>(x, p, y);
 }
 #else
 void upsamplePortable(const DoubleMatrix& x, const UpsamplePlan& p, const DoubleMatrix& y) {
@@ -171,25 +171,25 @@ void upsamplePortable(const DoubleMatrix& x, const UpsamplePlan& p, const Double
 }
 #endif
 
-#if defined(SIMD_X86_PATHS)
+#if defined(SPIKEFOLD_X86_PATHS)
 // Runs no wider than the factor, and 8 lanes only for large factors: wider
 // runs would mostly write rows that are written again.
-SIMD_TARGET_AVX2 void upsampleAvx2(const DoubleMatrix& x, const UpsamplePlan& p,
+SPIKEFOLD_TARGET_AVX2 void upsampleAvx2(const DoubleMatrix& x, const UpsamplePlan& p,
                                    const DoubleMatrix& y) {
     if (p.factor <= 2) {
-        upsampleVector<SimdVec2, 2>(x, p, y);
+        upsampleVector<SpikefoldVec2, 2>(x, p, y);
     } else {
-        upsampleVector<SimdVec4, 4>(x, p, y);
+        upsampleVector<SpikefoldVec4, 4>(x, p, y);
     }
 }
-SIMD_TARGET_AVX512 void upsampleAvx512(const DoubleMatrix& x, const UpsamplePlan& p,
+SPIKEFOLD_TARGET_AVX512 void upsampleAvx512(const DoubleMatrix& x, const UpsamplePlan& p,
                                        const DoubleMatrix& y) {
     if (p.factor <= 2) {
-        upsampleVector<SimdVec2, 2>(x, p, y);
+        upsampleVector<SpikefoldVec2, 2>(x, p, y);
     } else if (p.factor < 16) {
-        upsampleVector<SimdVec4, 4>(x, p, y);
+        upsampleVector<SpikefoldVec4, 4>(x, p, y);
     } else {
-        upsampleVector<SimdVec8, 8>(x, p, y);
+        upsampleVector<SpikefoldVec8, 8>(x, p, y);
     }
 }
 #endif
@@ -208,12 +208,14 @@ void upsampleColumnsWith(SimdPath path, const DoubleMatrix& x, const UpsamplePla
         case SimdPath::Scalar:
             upsampleScalar(x, plan, y);
             return;
-#if defined(SIMD_X86_PATHS)
+#if defined(SPIKEFOLD_X86_PATHS)
         case SimdPath::Avx2:
             upsampleAvx2(x, plan, y);
+            spikefoldLeaveWidePath();
             return;
         case SimdPath::Avx512:
             upsampleAvx512(x, plan, y);
+            spikefoldLeaveWidePath();
             return;
 #endif
         default:

@@ -1,0 +1,72 @@
+// Every wide path returns with the upper halves of the vector registers
+// clean, so that the host's own SSE code runs at full speed after a call.
+#include <cstdint>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kernels/sliding_dot.hpp"
+#include "kernels/spike_currents.hpp"
+#include "kernels/upsample.hpp"
+#include "tests/support/vector_state.hpp"
+
+namespace {
+
+#if defined(SPIKEFOLD_TEST_VECTOR_STATE)
+
+struct KernelCall {
+    const char* name;
+    void (*run)(SimdPath path);
+};
+
+void slideLong(SimdPath path) {
+    std::vector<double> x(4096, 0.5), h(9, 0.25), y(4096);
+    forwardSlidingDotWith(path, DoubleMatrix{1, 4096, x.data()}, DoubleMatrix{1, 9, h.data()},
+                          DoubleMatrix{1, 4096, y.data()});
+}
+
+void upsampleColumn(SimdPath path) {
+    std::vector<double> x(512, 1.5), y(512 * 16);
+    upsampleColumnsWith(path, DoubleMatrix{512, 1, x.data()}, planUpsample(16, 512),
+                        DoubleMatrix{512 * 16, 1, y.data()});
+}
+
+void upsampleMatrix(SimdPath path) {
+    std::vector<double> x(64 * 9, 1.5), y(64 * 5 * 9);
+    upsampleColumnsWith(path, DoubleMatrix{64, 9, x.data()}, planUpsample(5, 64),
+                        DoubleMatrix{64 * 5, 9, y.data()});
+}
+
+const KernelCall kCalls[] = {
+    {"slidedot", slideLong},
+    {"densify, one column", upsampleColumn},
+    {"densify, many columns", upsampleMatrix},
+};
+
+TEST(VectorState, EveryWidePathLeavesTheUpperRegistersClean) {
+    if (!vectorstate::readable() || !simdPathAvailable(SimdPath::Avx2)) {
+        GTEST_SKIP() << "this CPU has no AVX or does not report the register state in use";
+    }
+    // The check itself: dirty upper halves are seen, and vzeroupper clears them.
+    vectorstate::clean();
+    __asm__ volatile("vxorpd %%ymm0, %%ymm0, %%ymm0\n\tvaddpd %%ymm0, %%ymm0, %%ymm1"
+                     ::: "xmm0", "xmm1");
+    ASSERT_NE(vectorstate::dirtyUpper(), 0u) << "the register state in use cannot be read here";
+    vectorstate::clean();
+    ASSERT_EQ(vectorstate::dirtyUpper(), 0u);
+
+    for (SimdPath path : {SimdPath::Avx2, SimdPath::Avx512}) {
+        if (!simdPathAvailable(path)) continue;
+        for (const KernelCall& call : kCalls) {
+            vectorstate::clean();
+            call.run(path);
+            const std::uint64_t dirty = vectorstate::dirtyUpper();
+            EXPECT_EQ(dirty, 0u) << call.name << " on " << simdPathName(path)
+                                 << " returned with upper register state 0x" << std::hex << dirty;
+        }
+    }
+}
+
+#endif
+
+}  // namespace
