@@ -1,8 +1,7 @@
-# Reads mex_build.txt into MEX_<KEY> lists (MEX_CXXFLAGS, MEX_COMMON, MEX_DENSIFY, ...)
-# and MEX_MODULES, the names of the modules it lists.
+# Reads mex_build.txt into MEX_<KEY> lists (MEX_CXXFLAGS, MEX_COMMON,
+# MEX_DENSIFY, ...); MEX_MODULES is the list under its "modules" key.
 function(read_mex_manifest file)
   file(STRINGS "${file}" lines)
-  set(modules "")
   foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*#" OR NOT line MATCHES "^([a-z0-9_]+):(.*)$")
       continue()
@@ -12,9 +11,5 @@ function(read_mex_manifest file)
     separate_arguments(values UNIX_COMMAND "${values}")
     string(TOUPPER "${key}" upper)
     set(MEX_${upper} "${values}" PARENT_SCOPE)
-    if(NOT key MATCHES "^(cxxflags|msvcflags|includes|common)$")
-      list(APPEND modules "${key}")
-    endif()
   endforeach()
-  set(MEX_MODULES "${modules}" PARENT_SCOPE)
 endfunction()

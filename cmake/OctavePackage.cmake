@@ -1,25 +1,46 @@
-# cmake -DSOURCE=dir -DOUT=dir -DNAME=n -DVERSION=v -P OctavePackage.cmake:
-# stages an Octave package of the modules and packs it as OUT/NAME-VERSION.tar.gz.
+# cmake -DSOURCE=dir -DOUT=dir -DNAME=n -P OctavePackage.cmake: stages the
+# Octave package of the modules and packs it as OUT/NAME-VERSION.tar.gz. The
+# version, the release date and the list of modules come from the manifest.
+include("${SOURCE}/cmake/MexManifest.cmake")
+read_mex_manifest("${SOURCE}/mex_build.txt")
+set(VERSION "${MEX_VERSION}")
+set(DATE "${MEX_DATE}")
 set(stage "${OUT}/package-stage/${NAME}")
 file(REMOVE_RECURSE "${OUT}/package-stage")
 file(MAKE_DIRECTORY "${stage}/inst" "${stage}/src")
 
-string(TIMESTAMP DATE "%Y-%m-%d" UTC)
 configure_file("${SOURCE}/package/DESCRIPTION.in" "${stage}/DESCRIPTION" @ONLY)
 file(COPY "${SOURCE}/LICENSE" DESTINATION "${stage}")
 file(RENAME "${stage}/LICENSE" "${stage}/COPYING")
-file(COPY "${SOURCE}/package/INDEX" "${SOURCE}/package/post_install.m" DESTINATION "${stage}")
+file(COPY "${SOURCE}/NEWS" "${SOURCE}/CITATION" DESTINATION "${stage}")
 
-# Functions written in the host language install as they are; the help files
-# of the compiled functions travel in src/ and go beside the binaries.
-foreach(m Contents.m spikefold_demo.m)
+# The index: every module, then the functions written in the host language.
+set(index "${NAME} >> Fast, exact spike-train and signal modules\nModules\n")
+foreach(module IN LISTS MEX_MODULES)
+  string(APPEND index " ${module}\n")
+endforeach()
+string(APPEND index "Examples\n spikefold_examples\n spikefold_demo\n")
+file(WRITE "${stage}/INDEX" "${index}")
+
+# Functions written in the host language install as they are; the compiled
+# functions carry their help text inside.
+foreach(m Contents.m spikefold_demo.m spikefold_examples.m)
   file(COPY "${SOURCE}/toolbox/${m}" DESTINATION "${stage}/inst")
 endforeach()
-foreach(m densify.m pulsesum.m slidedot.m)
-  file(COPY "${SOURCE}/toolbox/${m}" DESTINATION "${stage}/src")
+foreach(module IN LISTS MEX_MODULES)
+  # The tests and demos of the help file travel beside the binary, where
+  # "test NAME" and "demo NAME" find them.
+  file(STRINGS "${SOURCE}/toolbox/${module}.m" blocks REGEX "^%!")
+  list(JOIN blocks "\n" blocks)
+  file(WRITE "${stage}/src/${module}.cc-tst" "${blocks}\n")
+  execute_process(COMMAND "${CMAKE_COMMAND}" "-DHELP=${SOURCE}/toolbox/${module}.m"
+                          "-DOUT=${stage}/src/help/${module}/module_help.hpp"
+                          -P "${SOURCE}/cmake/HelpHeader.cmake" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the help text of ${module} could not be made")
+  endif()
 endforeach()
-file(COPY "${SOURCE}/package/src/Makefile" "${SOURCE}/package/src/FILES"
-          "${SOURCE}/mex_build.txt" DESTINATION "${stage}/src")
+file(COPY "${SOURCE}/package/src/Makefile" "${SOURCE}/mex_build.txt" DESTINATION "${stage}/src")
 foreach(dir kernels host modules)
   file(COPY "${SOURCE}/${dir}" DESTINATION "${stage}/src")
 endforeach()

@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const standin::Result result = standin::call(mexFunction, in);
+    if (result.unwritten != 0) fuzzin::finding("elements of an unfilled output left unwritten");
     if (result.errorAfterOutput) fuzzin::finding("an error after the output was created");
     if (refusal == "count") {
         if (!result.failed || result.message != "densify needs 2 input args: x, nbns") {

@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<const mxArray*> in = fuzzin::inputs(r, 2, {true, true, false, false});
     const std::string refusal = expectedRefusal(in);
     const standin::Result result = standin::call(mexFunction, in);
+    if (result.unwritten != 0) fuzzin::finding("elements of an unfilled output left unwritten");
     if (result.errorAfterOutput) fuzzin::finding("an error after the output was created");
     if (!refusal.empty()) {
         if (!result.failed || result.id != refusal) fuzzin::finding("refusal missing or wrong");

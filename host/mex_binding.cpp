@@ -1,71 +1,87 @@
-// The binding to the host's extension interface.
-#include "host/mex_binding.hpp"
-
+// The MEX binding: the host-neutral call over MATLAB's and Octave's MEX
+// interface, and the module's mexFunction. The only code that touches the
+// MEX API.
+//
+// Call order, as the host sees it: every input test and read happens in the
+// order the module asks; the output is created, stored in slot 0 and only
+// then its data taken.
 #include <cstdlib>
+
+#include "host/call.hpp"
+#include "host/huge_pages.hpp"
+#include "mex.h"
 
 namespace host {
 
-std::int32_t count32(std::size_t count) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(count & 0xFFFFFFFFu));
+namespace {
+
+struct MexCall {
+    int nrhs;
+    const mxArray** prhs;
+    mxArray** plhs;
+};
+
+const MexCall& mex(const void* binding) {
+    return *static_cast<const MexCall*>(binding);
 }
 
-std::int32_t rowsOf(const mxArray* array) {
-    return count32(mxGetM(array));
+}  // namespace
+
+int Call::inputCount() const {
+    return mex(binding_).nrhs;
 }
 
-std::int32_t colsOf(const mxArray* array) {
-    return count32(mxGetN(array));
+std::uint64_t Call::rowCount(int i) const {
+    return mxGetM(mex(binding_).prhs[i]);
 }
 
-DoubleMatrix inputView(const mxArray* array) {
-    DoubleMatrix view;
-    view.rows = rowsOf(array);
-    view.cols = colsOf(array);
-    view.data = mxGetPr(array);
-    return view;
+std::uint64_t Call::columnCount(int i) const {
+    return mxGetN(mex(binding_).prhs[i]);
 }
 
-DoubleMatrix createOutput(mxArray** outputs, std::int64_t rows, std::int32_t cols) {
-    const std::int32_t safeRows = rows < 0 ? 0 : static_cast<std::int32_t>(rows);
-    const std::int32_t safeCols = cols < 0 ? 0 : cols;
-    outputs[0] = mxCreateDoubleMatrix(safeRows, safeCols, mxREAL);
-    DoubleMatrix view;
-    view.rows = safeRows;
-    view.cols = safeCols;
-    view.data = mxGetPr(outputs[0]);
-    return view;
+bool Call::isDouble(int i) const {
+    return mxIsDouble(mex(binding_).prhs[i]);
 }
 
-void fail(const char* message) {
+bool Call::isComplex(int i) const {
+    return mxIsComplex(mex(binding_).prhs[i]);
+}
+
+bool Call::isSparse(int i) const {
+    return mxIsSparse(mex(binding_).prhs[i]);
+}
+
+const double* Call::realData(int i) {
+    return mxGetPr(mex(binding_).prhs[i]);
+}
+
+double* Call::createOutputData(std::int32_t rows, std::int32_t cols, Fill fill) {
+    mxArray** plhs = mex(binding_).plhs;
+    if (fill == Fill::Zeros) {
+        plhs[0] = mxCreateDoubleMatrix(rows, cols, mxREAL);
+        return mxGetPr(plhs[0]);
+    }
+    plhs[0] = mxCreateUninitNumericMatrix(static_cast<std::size_t>(rows),
+                                          static_cast<std::size_t>(cols), mxDOUBLE_CLASS, mxREAL);
+    double* data = mxGetPr(plhs[0]);
+    adviseHugePages(data, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+    return data;
+}
+
+void Call::fail(const char* message) {
     mexErrMsgTxt(message);
     std::abort();  // not reached: the host ends the call
 }
 
-void failWithId(const char* id, const char* message) {
+void Call::failWithId(const char* id, const char* message) {
     mexErrMsgIdAndTxt(id, "%s", message);
     std::abort();  // not reached: the host ends the call
 }
 
-bool isFullDouble(const mxArray* array) {
-    return mxIsDouble(array) && !mxIsSparse(array);
-}
-
-bool isRealFullDouble(const mxArray* array) {
-    return isFullDouble(array) && !mxIsComplex(array);
-}
-
-bool fits32(const mxArray* array) {
-    const std::uint64_t rows = mxGetM(array);
-    const std::uint64_t cols = mxGetN(array);
-    constexpr auto most = static_cast<std::uint64_t>(kMaxElements);
-    if (rows > most || cols > most) {
-        return false;
-    }
-    return rows * cols <= most;
-}
-
-std::uint64_t elementCount(const mxArray* array) {
-    return static_cast<std::uint64_t>(mxGetM(array)) * static_cast<std::uint64_t>(mxGetN(array));
-}
-
 }  // namespace host
+
+extern "C" void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    host::MexCall record{nrhs, prhs, plhs};
+    host::Call call(&record);
+    host::moduleEntry(call);
+}

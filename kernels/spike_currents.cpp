@@ -1,79 +1,139 @@
-// Windowed spike-current summation: skip phase, main phase, clipped adds.
+// Windowed spike-current summation: skip phase, main phase, clipped adds,
+// with the output walked in cache-sized blocks of rows.
 #include "kernels/spike_currents.hpp"
 
 #include <algorithm>
+#include <cstring>
+
+#include "kernels/streaming.hpp"
 
 namespace {
 
-// o[t] += w[t] for t = 0 .. count - 1: each element has its own sum, so the
-// additions are independent and may run in any lane order.
-void addRun(double* __restrict o, const double* __restrict w, std::int64_t count) {
-    for (std::int64_t t = 0; t < count; ++t) {
-        o[t] += w[t];
+using Index = std::int64_t;
+
+// Rows of one output column summed together in a block that stays in the
+// first-level cache: 16 KiB.
+constexpr Index kBlockRows = 2048;
+
+// Outputs of at least this many bytes are written past the caches: they do
+// not fit in them anyway, and streaming stores spare reading each line first.
+constexpr Index kStreamBytes = Index{8} << 20;
+
+// The spikes that are processed: from the end of the skip phase to the
+// first spike at or beyond the stop threshold.
+struct Processed {
+    Index begin = 0;
+    Index end = 0;
+};
+
+Processed processedSpikes(const double* s, Index n, Index L, std::int32_t t0, std::int32_t t1) {
+    Processed range;
+    if (n <= 0) return range;
+    // Skip phase: one comparison per spike whose whole waveform ends before t0.
+    const double skipBelow = static_cast<double>(Index{t0} - L + 1);
+    Index i = 0;
+    while (i < n && s[i] < skipBelow) ++i;
+    range.begin = i;
+    // Main phase: ends at the first spike at or beyond the stop threshold
+    // (NaN included).
+    const double stopAt = static_cast<double>(Index{t1} + 1);
+    while (i < n && s[i] < stopAt) ++i;
+    range.end = i;
+    return range;
+}
+
+// A time at or below -2^31 (-Inf included) adds nothing.
+inline bool placed(double time) {
+    return time > -2147483648.0;
+}
+
+// Whether the processed times never decrease; they are all below the stop
+// threshold, so none is NaN.
+bool ascending(const double* s, Processed range) {
+    for (Index i = range.begin + 1; i < range.end; ++i) {
+        if (s[i] < s[i - 1]) return false;
+    }
+    return true;
+}
+
+// Adds, for every processed spike in list order, its terms that fall on
+// samples lo .. hi (a clip of the window) into acc, which holds those
+// samples of one column: acc[t - lo] += w[t - p].
+void addSpikes(const double* s, Processed range, const double* w, Index L, Index lo, Index hi,
+               double* acc) {
+    for (Index i = range.begin; i < range.end; ++i) {
+        if (!placed(s[i])) continue;
+        const Index p = static_cast<Index>(s[i]);
+        const Index first = std::max(p, lo);
+        const Index last = std::min(p + L - 1, hi);
+        for (Index t = first; t <= last; ++t) {
+            acc[t - lo] = acc[t - lo] + w[t - p];
+        }
     }
 }
 
-// o[t] = +0 + w[t]: the same addition for elements that still hold the +0
-// they had on entry, without reading them back from memory.
-void addRunToZeros(double* __restrict o, const double* __restrict w, std::int64_t count) {
-    for (std::int64_t t = 0; t < count; ++t) {
-        o[t] = 0.0 + w[t];
+// Spike times in any order: the output starts at +0, then every spike's
+// clipped terms are added, spikes in list order.
+void sumInListOrder(const double* s, Processed range, const DoubleMatrix& h, std::int32_t t0,
+                    std::int32_t t1, const DoubleMatrix& out) {
+    const Index R = out.rows, L = h.rows;
+    for (Index j = 0; j < out.cols; ++j) {
+        double* col = out.data + j * R;
+        std::fill(col, col + R, 0.0);
+        addSpikes(s, range, h.data + j * L, L, t0, t1, col);
     }
+}
+
+// Ascending spike times: each block of rows of a column is summed in a
+// cache-resident buffer, from +0 with the spikes that reach it in list
+// order, and then written to the output once.
+void sumInBlocks(const double* s, Processed range, const DoubleMatrix& h, std::int32_t t0,
+                 const DoubleMatrix& out) {
+    const Index R = out.rows, L = h.rows;
+    const bool stream = R * out.cols * Index{sizeof(double)} >= kStreamBytes;
+    double block[kBlockRows];
+    for (Index j = 0; j < out.cols; ++j) {
+        double* col = out.data + j * R;
+        const double* w = h.data + j * L;
+        Processed reach = range;  // the spikes from reach.begin on may reach this block
+        for (Index b0 = 0; b0 < R; b0 += kBlockRows) {
+            const Index rows = std::min(kBlockRows, R - b0);
+            const Index lo = Index{t0} + b0, hi = lo + rows - 1;
+            // Spikes whose last sample lies before the block reach no later
+            // block either: the times ascend, and so do their last samples.
+            while (reach.begin < reach.end &&
+                   (!placed(s[reach.begin]) || static_cast<Index>(s[reach.begin]) + L - 1 < lo)) {
+                ++reach.begin;
+            }
+            Processed here = reach;
+            here.end = here.begin;
+            while (here.end < reach.end && static_cast<Index>(s[here.end]) <= hi) ++here.end;
+            if (here.begin == here.end) {
+                fillZeros(col + b0, rows, stream);
+                continue;
+            }
+            std::fill(block, block + rows, 0.0);
+            addSpikes(s, here, w, L, lo, hi, block);
+            copyOut(col + b0, block, rows, stream);
+        }
+    }
+    if (stream) streamFence();
 }
 
 }  // namespace
 
 void sumSpikeCurrents(const DoubleMatrix& spinds, const DoubleMatrix& h_currents, std::int32_t t0,
                       std::int32_t t1, const DoubleMatrix& out) {
-    const std::int64_t n = spinds.rows;
-    if (n <= 0) {
+    if (t1 < t0 || out.rows <= 0 || out.cols <= 0) {
         return;
     }
+    const DoubleMatrix h{std::max(h_currents.rows, 0), std::max(h_currents.cols, 0),
+                         h_currents.data};
     const double* s = spinds.data;
-    const std::int64_t L = std::max<std::int64_t>(h_currents.rows, 0);
-    const std::int64_t K = std::max<std::int64_t>(h_currents.cols, 0);
-    const std::int64_t R = std::max<std::int64_t>(out.rows, 0);
-
-    // Skip phase: one comparison per spike whose whole waveform ends before t0.
-    const double skipBelow = static_cast<double>(std::int64_t{t0} - L + 1);
-    std::int64_t i = 0;
-    while (s[i] < skipBelow) {
-        if (++i == n) {
-            return;
-        }
-    }
-
-    // Main phase: ends at the first spike at or beyond the stop threshold.
-    // Samples from `untouched` on have received no term yet in any column,
-    // so they still hold +0; with ascending spikes that is most of each
-    // waveform, and those elements need not be read.
-    const double stopAt = static_cast<double>(std::int64_t{t1} + 1);
-    std::int64_t untouched = t0;
-    for (; i < n; ++i) {
-        const double time = s[i];
-        if (!(time < stopAt)) {
-            return;
-        }
-        if (time <= -2147483648.0) {
-            continue;
-        }
-        // -2^31 < time < 2^31 here, so the truncation fits in 32 bits.
-        const std::int64_t p = static_cast<std::int64_t>(time);
-        const std::int64_t first = std::max<std::int64_t>(p, t0);
-        const std::int64_t last = std::min<std::int64_t>(p + L - 1, t1);
-        if (first > last) {
-            continue;
-        }
-        // Samples first .. split - 1 may hold terms already; split .. last
-        // hold +0.
-        const std::int64_t split = std::min(std::max(untouched, first), last + 1);
-        const std::int64_t added = split - first;
-        for (std::int64_t j = 0; j < K; ++j) {
-            double* o = out.data + (first - t0) + j * R;
-            const double* w = h_currents.data + (first - p) + j * L;
-            addRun(o, w, added);
-            addRunToZeros(o + added, w + added, last + 1 - split);
-        }
-        untouched = std::max(untouched, last + 1);
+    const Processed range = processedSpikes(s, spinds.rows, h.rows, t0, t1);
+    if (ascending(s, range)) {
+        sumInBlocks(s, range, h, t0, out);
+    } else {
+        sumInListOrder(s, range, h, t0, t1, out);
     }
 }

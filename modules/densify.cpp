@@ -2,25 +2,26 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "host/mex_binding.hpp"
+#include "host/call.hpp"
 #include "kernels/upsample.hpp"
 
 namespace {
 
-void checkInputs(const mxArray* x, const mxArray* nbns) {
-    if (!host::isRealFullDouble(x)) {
-        host::failWithId("densify:xNotRealDouble",
+// Input 0 is x, input 1 is nbns.
+void checkInputs(host::Call& call) {
+    if (!call.isRealFullDouble(0)) {
+        call.failWithId("densify:xNotRealDouble",
                          "x must be a real, full (non-sparse) double array");
     }
-    if (!host::isRealFullDouble(nbns)) {
-        host::failWithId("densify:nbnsNotRealDouble",
+    if (!call.isRealFullDouble(1)) {
+        call.failWithId("densify:nbnsNotRealDouble",
                          "nbns must be a real, full (non-sparse) double array");
     }
-    if (host::elementCount(nbns) == 0) {
-        host::failWithId("densify:nbnsEmpty", "nbns must hold at least one element");
+    if (call.elementCount(1) == 0) {
+        call.failWithId("densify:nbnsEmpty", "nbns must hold at least one element");
     }
-    if (!host::fits32(x)) {
-        host::failWithId("densify:xTooLarge",
+    if (!call.fits32(0)) {
+        call.failWithId("densify:xTooLarge",
                          "x must have at most 2^31 - 1 rows, columns and elements");
     }
 }
@@ -29,15 +30,15 @@ void checkInputs(const mxArray* x, const mxArray* nbns) {
 // the arrays. With nb >= 1 the rows are nb * M, counted in 64 bits so that
 // a product that would wrap in 32 bits is caught; with nb <= 0 nothing is
 // written and the 32-bit product goes to the host, a negative one as 0.
-std::int32_t checkedOutputRows(const UpsamplePlan& plan, const DoubleMatrix& x) {
+std::int32_t checkedOutputRows(host::Call& call, const UpsamplePlan& plan, const DoubleMatrix& x) {
     if (plan.factor >= 1 && x.rows == 0 && x.cols > 0) {
-        host::failWithId("densify:xNoRows",
+        call.failWithId("densify:xNoRows",
                          "x must have at least one row when it has columns and nbns >= 1");
     }
     const std::int64_t rows = plan.factor >= 1 ? std::int64_t{plan.factor} * x.rows
                                                : std::max<std::int64_t>(plan.outRows, 0);
     if (rows > host::kMaxElements || rows * x.cols > host::kMaxElements) {
-        host::failWithId("densify:outputTooLarge",
+        call.failWithId("densify:outputTooLarge",
                          "nbns * rows(x) rows by columns(x) must stay within 2^31 - 1 elements");
     }
     return static_cast<std::int32_t>(rows);
@@ -45,17 +46,19 @@ std::int32_t checkedOutputRows(const UpsamplePlan& plan, const DoubleMatrix& x) 
 
 }  // namespace
 
-void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    if (nrhs != 2) {
-        host::fail("densify needs 2 input args: x, nbns");
+// Check, view, create, compute. The kernel writes every element of the
+// output (none when the factor is below 1), so the output starts unset.
+void host::moduleEntry(host::Call& call) {
+    if (call.inputCount() != 2) {
+        call.fail("densify needs 2 input args: x, nbns");
     }
-    checkInputs(prhs[0], prhs[1]);
+    checkInputs(call);
 
-    const DoubleMatrix x = host::inputView(prhs[0]);
-    const double nbns = mxGetPr(prhs[1])[0];
+    const DoubleMatrix x = call.inputView(0);
+    const double nbns = call.realData(1)[0];
     const UpsamplePlan plan = planUpsample(nbns, x.rows);
-    const std::int32_t rows = checkedOutputRows(plan, x);
+    const std::int32_t rows = checkedOutputRows(call, plan, x);
 
-    const DoubleMatrix y = host::createOutput(plhs, rows, x.cols);
+    const DoubleMatrix y = call.createOutput(rows, x.cols, host::Fill::Unset);
     upsampleColumns(x, plan, y);
 }

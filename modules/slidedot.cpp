@@ -2,43 +2,48 @@
 // at the signal's end.
 #include <cstdint>
 
-#include "host/mex_binding.hpp"
+#include "host/call.hpp"
 #include "kernels/sliding_dot.hpp"
 
 namespace {
 
-void checkInputs(int nrhs, const mxArray* const* prhs) {
-    if (nrhs < 2) {
-        host::failWithId("slidedot:notEnoughInputs", "slidedot needs 2 input args: signal, kernel");
+// Inputs: 0 signal, 1 kernel.
+void checkInputs(host::Call& call) {
+    if (call.inputCount() < 2) {
+        call.failWithId("slidedot:notEnoughInputs", "slidedot needs 2 input args: signal, kernel");
     }
-    if (!host::isRealFullDouble(prhs[0])) {
-        host::failWithId("slidedot:signalNotRealDouble",
-                         "signal must be a real, full (non-sparse) double array");
+    if (!call.isRealFullDouble(0)) {
+        call.failWithId("slidedot:signalNotRealDouble",
+                        "signal must be a real, full (non-sparse) double array");
     }
-    if (!host::isRealFullDouble(prhs[1])) {
-        host::failWithId("slidedot:kernelNotRealDouble",
-                         "kernel must be a real, full (non-sparse) double array");
+    if (!call.isRealFullDouble(1)) {
+        call.failWithId("slidedot:kernelNotRealDouble",
+                        "kernel must be a real, full (non-sparse) double array");
     }
-    if (!host::fits32(prhs[0]) || !host::fits32(prhs[1])) {
-        host::failWithId("slidedot:inputTooLarge",
-                         "signal and kernel must have at most 2^31 - 1 rows, columns and elements");
+    if (!call.fits32(0) || !call.fits32(1)) {
+        call.failWithId("slidedot:inputTooLarge",
+                        "signal and kernel must have at most 2^31 - 1 rows, columns and elements");
     }
 }
 
 }  // namespace
 
-void mexFunction(int /*nlhs*/, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    checkInputs(nrhs, prhs);
+// Check, view, create, compute: the sizes first, then the output, then the
+// inputs' data. The kernel writes the first n elements of the output; a
+// signal of one row has no others, so only a taller one needs the zero fill.
+void host::moduleEntry(host::Call& call) {
+    checkInputs(call);
 
     DoubleMatrix signal;
-    signal.rows = host::rowsOf(prhs[0]);
-    signal.cols = host::colsOf(prhs[0]);
+    signal.rows = call.rows32(0);
+    signal.cols = call.cols32(0);
     DoubleMatrix kernel;
-    kernel.rows = host::rowsOf(prhs[1]);
-    kernel.cols = host::colsOf(prhs[1]);
+    kernel.rows = call.rows32(1);
+    kernel.cols = call.cols32(1);
 
-    const DoubleMatrix out = host::createOutput(plhs, signal.rows, signal.cols);
-    kernel.data = mxGetPr(prhs[1]);
-    signal.data = mxGetPr(prhs[0]);
+    const host::Fill fill = signal.rows == 1 ? host::Fill::Unset : host::Fill::Zeros;
+    const DoubleMatrix out = call.createOutput(signal.rows, signal.cols, fill);
+    kernel.data = const_cast<double*>(call.realData(1));
+    signal.data = const_cast<double*>(call.realData(0));
     forwardSlidingDot(signal, kernel, out);
 }

@@ -11,11 +11,14 @@ extern "C" {
 
 typedef struct mxArray_tag mxArray;
 typedef enum { mxREAL = 0, mxCOMPLEX = 1 } mxComplexity;
+typedef enum { mxUNKNOWN_CLASS = 0, mxDOUBLE_CLASS = 6 } mxClassID;
 
 size_t mxGetM(const mxArray* array);
 size_t mxGetN(const mxArray* array);
 double* mxGetPr(const mxArray* array);
 mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity);
+mxArray* mxCreateUninitNumericMatrix(size_t rows, size_t cols, mxClassID cls,
+                                     mxComplexity complexity);
 void mexErrMsgTxt(const char* message);
 
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);

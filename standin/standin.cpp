@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -18,6 +19,7 @@ struct mxArray_tag {
     std::vector<double> im;
     std::string label;
     bool isOutput = false;
+    bool uninitialised = false;
 };
 
 namespace standin {
@@ -145,9 +147,19 @@ Result call(Entry entry, std::vector<const mxArray*> inputs, int nlhs) {
         result.rows = out->rows;
         result.cols = out->cols;
         result.values = out->re;
+        result.uninitialised = out->uninitialised;
+        for (double v : out->re) {
+            result.unwritten += standin::isUnwritten(v) ? 1 : 0;
+        }
     }
     s = CallState{};
     return result;
+}
+
+bool isUnwritten(double value) {
+    unsigned long long bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits == kUnwrittenBits;
 }
 
 void releaseAll() {
@@ -196,6 +208,24 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity) {
     a->re.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0);
     a->label = "out";
     a->isOutput = true;
+    state().created = a;
+    return a;
+}
+
+mxArray* mxCreateUninitNumericMatrix(size_t rows, size_t cols, mxClassID cls,
+                                     mxComplexity complexity) {
+    if (state().active) {
+        state().log.push_back("mxCreateUninitNumericMatrix(" + std::to_string(rows) + ", " +
+                              std::to_string(cols) + ", " + std::to_string(cls) + ", " +
+                              std::to_string(complexity) + ")");
+    }
+    mxArray* a = standin::make(standin::ArrayClass::Double, rows, cols);
+    double unwritten;
+    std::memcpy(&unwritten, &standin::kUnwrittenBits, sizeof unwritten);
+    a->re.assign(rows * cols, unwritten);
+    a->label = "out";
+    a->isOutput = true;
+    a->uninitialised = true;
     state().created = a;
     return a;
 }

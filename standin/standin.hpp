@@ -45,8 +45,17 @@ struct Result {
     std::size_t rows = 0;           // the output's counts, when stored
     std::size_t cols = 0;
     std::vector<double> values;    // the output's elements, column-major
+    bool uninitialised = false;    // created without a zero fill
+    std::size_t unwritten = 0;     // elements still holding kUnwritten
     std::vector<std::string> log;  // host calls in order, e.g. "mxGetM(in0)"
 };
+
+// What an output created without a zero fill holds until the module writes
+// it: a signalling NaN, which no arithmetic gives and any use would quieten.
+constexpr unsigned long long kUnwrittenBits = 0x7FF4DEADBEEF0BADull;
+
+// Whether the element holds kUnwrittenBits.
+bool isUnwritten(double value);
 
 using Entry = void (*)(int, mxArray*[], int, const mxArray*[]);
 

@@ -1,24 +1,40 @@
-function spikefold_build(outdir)
-%SPIKEFOLD_BUILD Compile the spikefold modules with this host's mex command.
+function spikefold_build(outdir, kind)
+%SPIKEFOLD_BUILD Compile the spikefold modules with this host's compiler.
 %   SPIKEFOLD_BUILD compiles densify, pulsesum and slidedot into the folder
-%   of this file, beside their help files. SPIKEFOLD_BUILD(OUTDIR) puts the
-%   binaries and a copy of the help files in OUTDIR instead.
+%   of this file, beside their help files, and makes them callable at once.
+%   SPIKEFOLD_BUILD(OUTDIR) puts the binaries and a copy of the help files
+%   in OUTDIR instead. SPIKEFOLD_BUILD(OUTDIR, 'mex') builds MEX modules in
+%   Octave too; Octave's default is its native kind ('oct').
 %
-%   The sources and compiler flags come from mex_build.txt, the list the
-%   CMake build reads too. In MATLAB the modules use the 32-bit-compatible
-%   array API (-compatibleArrayDims) and the separate complex API (-R2017b);
-%   the flags go to the compiler through CXXFLAGS (GCC, Clang) or COMPFLAGS
-%   (Microsoft's compiler). In Octave they go to mkoctfile --mex.
+%   The modules, sources and compiler flags come from mex_build.txt, the
+%   list the CMake build reads too. In MATLAB the modules use the
+%   32-bit-compatible array API (-compatibleArrayDims) and the separate
+%   complex API (-R2017b); the flags go to the compiler through CXXFLAGS
+%   (GCC, Clang) or COMPFLAGS (Microsoft's compiler). In Octave they go to
+%   mkoctfile.
 %
 %   Errors
 %     spikefold:noManifest   mex_build.txt is not beside or above this file
 %     spikefold:noCompiler   no C++ compiler is configured for mex
+%     spikefold:badKind      KIND is neither 'mex' nor, in Octave, 'oct'
+%     spikefold:buildFailed  the compiler stopped; its output is shown
 %
 %   See also MEX, MKOCTFILE.
 
 here = fileparts(mfilename('fullpath'));
 if nargin < 1 || isempty(outdir)
     outdir = here;
+end
+inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+if nargin < 2 || isempty(kind)
+    if inOctave
+        kind = 'oct';
+    else
+        kind = 'mex';
+    end
+end
+if ~any(strcmp(kind, {'mex', 'oct'})) || (~inOctave && strcmp(kind, 'oct'))
+    error('spikefold:badKind', 'kind must be "mex" or, in Octave, "oct"; it was "%s"', kind);
 end
 manifestFile = '';
 for candidate = {here, fileparts(here)}
@@ -38,7 +54,6 @@ if exist(outdir, 'dir') ~= 7
     mkdir(outdir);
 end
 
-inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 if inOctave
     compileFlags = manifest.cxxflags;
     cxx = strtrim(mkoctfile('-p', 'CXX'));
@@ -63,12 +78,26 @@ includes = cellfun(@(d) ['-I' fullfile(root, d)], manifest.includes, 'UniformOut
 
 for k = 1:numel(manifest.modules)
     name = manifest.modules{k};
-    sources = cellfun(@(s) fullfile(root, s), [manifest.(name), manifest.common], ...
+    sources = cellfun(@(s) fullfile(root, s), [manifest.(name), manifest.common, manifest.(kind)], ...
                       'UniformOutput', false);
-    fprintf('building %s\n', name);
+    fprintf('building %s.%s\n', name, kind);
     if inOctave
-        out = fullfile(outdir, [name '.mex']);
-        [output, status] = mkoctfile('--mex', compileFlags{:}, includes{:}, '-o', out, sources{:});
+        out = fullfile(outdir, [name '.' kind]);
+        helpDir = '';
+        if strcmp(kind, 'oct')
+            % The help text goes into the module itself.
+            helpDir = tempname();
+            mkdir(helpDir);
+            writeHelpHeader(fullfile(here, [name '.m']), fullfile(helpDir, 'module_help.hpp'));
+            kindFlags = {['-DSPIKEFOLD_MODULE=' name], ['-I' helpDir]};
+        else
+            kindFlags = {'--mex'};
+        end
+        [output, status] = mkoctfile(kindFlags{:}, compileFlags{:}, includes{:}, '-o', out, sources{:});
+        if ~isempty(helpDir)
+            delete(fullfile(helpDir, 'module_help.hpp'));
+            rmdir(helpDir);
+        end
         if status ~= 0
             error('spikefold:buildFailed', 'building %s failed:\n%s', name, output);
         end
@@ -81,16 +110,41 @@ for k = 1:numel(manifest.modules)
         copyfile(help, outdir);
     end
 end
+% The new modules take over from their help files, and from any module of
+% the same name loaded before, in this session: no rehash by hand.
+for k = 1:numel(manifest.modules)
+    clear(manifest.modules{k});
+end
+rehash;
 fprintf('spikefold modules are in %s\n', outdir);
 end
 
+function writeHelpHeader(helpFile, header)
+% The leading comment block of a help file, as the help text of a native
+% Octave module.
+lines = regexp(fileread(helpFile), '\r?\n', 'split');
+text = '';
+for i = 1:numel(lines)
+    if isempty(lines{i}) || lines{i}(1) ~= '%'
+        if ~isempty(text)
+            break;
+        end
+        continue;
+    end
+    text = [text lines{i}(2:end) sprintf('\n')]; %#ok<AGROW>
+end
+fid = fopen(header, 'w');
+fprintf(fid, '#pragma once\nstatic const char kModuleHelp[] = R"spikefold_help(%s)spikefold_help";\n', text);
+fclose(fid);
+end
+
 function manifest = readManifest(file)
-% Reads "key: values" lines; every key other than the flag, include and
-% common lists names a module.
+% Reads "key: values" lines; the "modules" key lists the modules, each of
+% which has a key of its own with its sources.
 text = fileread(file);
 lines = regexp(text, '\r?\n', 'split');
-manifest = struct('cxxflags', {{}}, 'msvcflags', {{}}, 'includes', {{}}, 'common', {{}});
-manifest.modules = {};
+manifest = struct('modules', {{}}, 'cxxflags', {{}}, 'msvcflags', {{}}, 'includes', {{}}, ...
+                  'common', {{}}, 'mex', {{}}, 'oct', {{}});
 for i = 1:numel(lines)
     line = strtrim(lines{i});
     if isempty(line) || line(1) == '#'
@@ -104,8 +158,5 @@ for i = 1:numel(lines)
     values = regexp(strtrim(tokens{2}), '\s+', 'split');
     values = values(~cellfun(@isempty, values));
     manifest.(key) = values;
-    if ~any(strcmp(key, {'cxxflags', 'msvcflags', 'includes', 'common'}))
-        manifest.modules{end + 1} = key;
-    end
 end
 end

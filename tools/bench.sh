@@ -10,4 +10,4 @@ tools/build.sh
 lscpu | grep -m1 "Model name" || true
 build/bench/kernel_bench "$@"
 octave-cli --quiet --norc --no-history \
-  --eval "addpath('build/octave', 'bench'); octave_bench"
+  --eval "addpath('bench'); octave_bench('build/octave')"

@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 tools/build.sh
-cd build/octave
+cd build/octave/oct
 octave-cli --quiet --norc --no-history --eval "spikefold_demo"

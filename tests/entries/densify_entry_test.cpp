@@ -8,6 +8,7 @@
 
 #include "standin/standin.hpp"
 #include "tests/support/bits.hpp"
+#include "tests/support/entry_call.hpp"
 
 using testbits::kInf;
 using testbits::kNaN;
@@ -19,7 +20,7 @@ class DensifyEntry : public ::testing::Test {
 protected:
     void TearDown() override { standin::releaseAll(); }
     static standin::Result densify(std::vector<const mxArray*> inputs) {
-        return standin::call(mexFunction, std::move(inputs));
+        return entrycall::call(std::move(inputs));
     }
 };
 
@@ -148,6 +149,8 @@ TEST_F(DensifyEntry, RefusesInputsOutsideTheLimits) {
     }
 }
 
+// The kernel writes every element, so the output is created without a zero
+// fill (the stand-in fills it with a marker that no element may keep).
 TEST_F(DensifyEntry, TakesTheOutputDataOnlyAfterStoringIt) {
     const standin::Result r = densify({standin::column({4, 8}), standin::real(1, 1, {4})});
     ASSERT_TRUE(r.outputStored);
@@ -157,7 +160,8 @@ TEST_F(DensifyEntry, TakesTheOutputDataOnlyAfterStoringIt) {
     }
     EXPECT_EQ(data,
               (std::vector<std::string>{"mxGetPr(in0)", "mxGetPr(in1)",
-                                        "mxCreateDoubleMatrix_700(8, 1, 0)", "mxGetPr(out)"}));
+                                        "mxCreateUninitNumericMatrix(8, 1, 6, 0)", "mxGetPr(out)"}));
+    EXPECT_TRUE(r.uninitialised);
 }
 
 }  // namespace

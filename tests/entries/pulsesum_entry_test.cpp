@@ -7,6 +7,7 @@
 
 #include "standin/standin.hpp"
 #include "tests/support/bits.hpp"
+#include "tests/support/entry_call.hpp"
 
 using testbits::kInf;
 using testbits::kNaN;
@@ -21,7 +22,7 @@ class PulsesumEntry : public ::testing::Test {
 protected:
     void TearDown() override { standin::releaseAll(); }
     static standin::Result pulsesum(std::vector<const mxArray*> inputs) {
-        return standin::call(mexFunction, std::move(inputs));
+        return entrycall::call(std::move(inputs));
     }
 };
 

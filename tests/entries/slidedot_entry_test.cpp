@@ -7,6 +7,7 @@
 
 #include "standin/standin.hpp"
 #include "tests/support/bits.hpp"
+#include "tests/support/entry_call.hpp"
 
 using testbits::kInf;
 using testbits::sameBits;
@@ -17,7 +18,7 @@ class SlidedotEntry : public ::testing::Test {
 protected:
     void TearDown() override { standin::releaseAll(); }
     static standin::Result slidedot(std::vector<const mxArray*> inputs) {
-        return standin::call(mexFunction, std::move(inputs));
+        return entrycall::call(std::move(inputs));
     }
 };
 
@@ -79,14 +80,31 @@ TEST_F(SlidedotEntry, AThirdInputChangesNothing) {
     EXPECT_TRUE(sameBits(r.values, {3, 5, 3}));
 }
 
+// A row signal fills its whole output, which starts unfilled; a taller one
+// fills only the first row's worth, so its output starts as zeros.
 TEST_F(SlidedotEntry, CreatesTheOutputBeforeTakingAnyData) {
-    const standin::Result r = slidedot({standin::row({1, 2, 3}), standin::row({1, 10})});
-    std::vector<std::string> data;
-    for (const std::string& line : r.log) {
-        if (line.rfind("mxGetPr", 0) == 0 || line.rfind("mxCreate", 0) == 0) data.push_back(line);
+    struct Case {
+        const char* what;
+        const mxArray* signal;
+        const char* creation;
+    };
+    const Case cases[] = {
+        {"row signal", standin::row({1, 2, 3}), "mxCreateUninitNumericMatrix(1, 3, 6, 0)"},
+        {"two-row signal", standin::real(2, 3, {1, 4, 2, 5, 3, 6}),
+         "mxCreateDoubleMatrix_700(2, 3, 0)"},
+    };
+    for (const Case& c : cases) {
+        const standin::Result r = slidedot({c.signal, standin::row({1, 10})});
+        std::vector<std::string> data;
+        for (const std::string& line : r.log) {
+            if (line.rfind("mxGetPr", 0) == 0 || line.rfind("mxCreate", 0) == 0) {
+                data.push_back(line);
+            }
+        }
+        EXPECT_EQ(data, (std::vector<std::string>{c.creation, "mxGetPr(out)", "mxGetPr(in1)",
+                                                  "mxGetPr(in0)"}))
+            << c.what;
     }
-    EXPECT_EQ(data, (std::vector<std::string>{"mxCreateDoubleMatrix_700(1, 3, 0)", "mxGetPr(out)",
-                                              "mxGetPr(in1)", "mxGetPr(in0)"}));
 }
 
 TEST_F(SlidedotEntry, RefusesWhatItCannotReadSafely) {

@@ -16,10 +16,14 @@ using testbits::sameBits;
 
 namespace {
 
+// The kernel writes every element of its output, so the output starts
+// holding a value that no case gives.
+constexpr double kNotWritten = -12345.678;
+
 std::vector<double> pulses(std::vector<double> spikes, std::int32_t L, std::int32_t K,
                            std::vector<double> h, std::int32_t t0, std::int32_t t1) {
     const std::int64_t R = std::max<std::int64_t>(std::int64_t{t1} - t0 + 1, 0);
-    std::vector<double> out(static_cast<std::size_t>(R * K), 0.0);
+    std::vector<double> out(static_cast<std::size_t>(R * K), kNotWritten);
     sumSpikeCurrents(DoubleMatrix{static_cast<std::int32_t>(spikes.size()), 1, spikes.data()},
                      DoubleMatrix{L, K, h.data()}, t0, t1,
                      DoubleMatrix{static_cast<std::int32_t>(R), K, out.data()});
@@ -135,6 +139,59 @@ TEST(Pulsesum, MatchesThePlainLoopOnAwkwardValues) {
         EXPECT_TRUE(sameBits(pulses(spikes, L, K, h, t0, t1), reference(spikes, L, K, h, t0, t1)))
             << "round " << round;
     }
+}
+
+// Long windows: ascending spikes are summed in blocks of rows, and outputs
+// of 8 MiB and more are written with streaming stores. Spikes sit on and
+// around the block edges, repeat, start before the window and run past it;
+// every element must match the spike-by-spike loop.
+TEST(Pulsesum, MatchesThePlainLoopAcrossBlocks) {
+    struct Case {
+        const char* what;
+        std::int32_t L, K, t0, t1;
+        bool ascending;
+    };
+    const Case cases[] = {
+        {"short waveforms over many blocks", 7, 2, -100, 9000, true},
+        {"waveform longer than a block", 5000, 1, 0, 12000, true},
+        {"window not starting on a block edge", 33, 3, 17, 4500, true},
+        {"streamed output, one column", 100, 1, 0, 1100000, true},
+        {"streamed output, odd rows, two columns", 64, 2, -5, 600000, true},
+        {"unsorted spikes", 40, 2, 0, 20000, false},
+    };
+    testbits::NastyValues values(21u, 0.01);
+    for (const Case& c : cases) {
+        std::mt19937 rng(7u);
+        std::uniform_int_distribution<std::int64_t> at(std::int64_t{c.t0} - c.L - 10,
+                                                        std::int64_t{c.t1} + 10);
+        std::vector<double> spikes;
+        for (int i = 0; i < 3000; ++i) spikes.push_back(static_cast<double>(at(rng)) + 0.5);
+        for (std::int64_t edge = c.t0; edge <= c.t1; edge += 2048) {
+            for (std::int64_t d : {-1, 0, 1}) spikes.push_back(static_cast<double>(edge + d));
+            spikes.push_back(static_cast<double>(edge));  // the same time twice
+        }
+        if (c.ascending) std::sort(spikes.begin(), spikes.end());
+        const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
+        EXPECT_TRUE(sameBits(pulses(spikes, c.L, c.K, h, c.t0, c.t1),
+                             reference(spikes, c.L, c.K, h, c.t0, c.t1)))
+            << c.what;
+    }
+}
+
+// An output that does not start on a 16-byte boundary, as a host may hand
+// over: the streamed copy begins with one plain store.
+TEST(Pulsesum, StreamsIntoAnOutputOffByOneElement) {
+    const std::int32_t R = 1100001, L = 3;
+    std::vector<double> s = {-1, 0, 5, 2047, 2048, 1100000};
+    std::vector<double> h = {1, 2, 4};
+    std::vector<double> got(static_cast<std::size_t>(R) + 1, kNotWritten);
+    std::vector<double> want(static_cast<std::size_t>(R), 0.0);
+    sumSpikeCurrents(DoubleMatrix{6, 1, s.data()}, DoubleMatrix{L, 1, h.data()}, 0, R - 1,
+                     DoubleMatrix{R, 1, got.data() + 1});
+    plain::spikeCurrents(DoubleMatrix{6, 1, s.data()}, DoubleMatrix{L, 1, h.data()}, 0, R - 1,
+                         DoubleMatrix{R, 1, want.data()});
+    EXPECT_TRUE(sameBits(got[0], kNotWritten)) << "the element before the output was written";
+    EXPECT_TRUE(sameBits(std::vector<double>(got.begin() + 1, got.end()), want));
 }
 
 }  // namespace

@@ -1,24 +1,36 @@
-## host_build_check (TOOLBOX): builds the modules with the in-host build
-## script into a temporary folder, then calls them and reads their help there.
-function host_build_check (toolbox)
-  out = tempname ();
+## host_build_check (ROOT): copies the source tree's toolbox, sources and
+## manifest to a temporary folder and builds there with the in-host build
+## script, as a user would: first in place beside the help files, where the
+## functions must be callable at once (even after a call that reached a help
+## file), then MEX modules into a folder of their own.
+function host_build_check (root)
+  work = tempname ();
+  mkdir (work);
   unwind_protect
-    addpath (toolbox);
-    spikefold_build (out);
-    addpath (out);
-    check_bits (densify ([4; 8], 4), [3; 4; 5; 6; 7; 8; 6; 4], "densify built in the host");
-    check_bits (pulsesum ([2; 7.9; 8; 12.5; 14; 15], [1; 2; 3; 4], [10 14]), [7; 4; 1; 2; 4], ...
-                "pulsesum built in the host");
-    check_bits (slidedot ([1 1+2^-30], [-1 1+2^-30]), [2^-29 -(1+2^-30)], ...
-                "slidedot built in the host, no fused multiply-add");
-    for name = {"densify", "pulsesum", "slidedot"}
-      where = which (name{1});
-      if (isempty (strfind (where, out)))
-        error ("%s resolves to %s, not to the freshly built module", name{1}, where);
-      endif
-      check_help (name{1}, "in-host build");
+    for item = {"toolbox", "kernels", "host", "modules"}
+      copyfile (fullfile (root, item{1}), fullfile (work, item{1}));
     endfor
+    copyfile (fullfile (root, "mex_build.txt"), work);
+    toolbox = fullfile (work, "toolbox");
+    addpath (toolbox);
+    ## Before the build, the name reaches the help file.
+    try
+      densify ([4; 8], 4);
+      error ("densify ran before it was built");
+    catch err
+      if (isempty (strfind (err.message, "densify")))
+        rethrow (err);
+      endif
+    end_try_catch
+    spikefold_build ();
+    check_built (toolbox, "oct", "built in place");
+
+    out = fullfile (work, "mex-modules");
+    spikefold_build (out, "mex");
+    addpath (out);  # ahead of the toolbox folder
+    check_built (out, "mex", "MEX modules into a folder");
     rmpath (out);
+
     ## Without a compiler the script says so plainly.
     old_cxx = getenv ("CXX");
     setenv ("CXX", "no-such-compiler-here");
@@ -33,10 +45,25 @@ function host_build_check (toolbox)
       printf ("without a compiler: %s\n", err.message);
     end_try_catch
   unwind_protect_cleanup
+    rmpath (fullfile (work, "toolbox"));
     confirm_recursive_rmdir (false, "local");
-    if (isfolder (out))
-      rmdir (out, "s");
-    endif
+    rmdir (work, "s");
   end_unwind_protect
-  printf ("in-host build: three modules built, called and documented\n");
+  printf ("in-host build: both kinds built, callable at once and documented\n");
+endfunction
+
+function check_built (where, kind, what)
+  check_bits (densify ([4; 8], 4), [3; 4; 5; 6; 7; 8; 6; 4], [what ": densify"]);
+  check_bits (pulsesum ([2; 7.9; 8; 12.5; 14; 15], [1; 2; 3; 4], [10 14]), [7; 4; 1; 2; 4], ...
+              [what ": pulsesum"]);
+  check_bits (slidedot ([1 1+2^-30], [-1 1+2^-30]), [2^-29 -(1+2^-30)], ...
+              [what ": slidedot, no fused multiply-add"]);
+  for name = {"densify", "pulsesum", "slidedot"}
+    resolved = which (name{1});
+    if (isempty (strfind (resolved, where)) || isempty (strfind (resolved, ["." kind])))
+      error ("%s: %s resolves to %s, not to the freshly built .%s module", what, name{1}, ...
+             resolved, kind);
+    endif
+    check_help (name{1}, what);
+  endfor
 endfunction

@@ -1,0 +1,61 @@
+// Helpers of the host-neutral interface, built on the primitive operations
+// of whichever binding the module is linked with.
+#include "host/call.hpp"
+
+namespace host {
+
+namespace {
+
+std::int32_t low32(std::uint64_t count) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(count & 0xFFFFFFFFu));
+}
+
+}  // namespace
+
+std::int32_t Call::rows32(int i) const {
+    return low32(rowCount(i));
+}
+
+std::int32_t Call::cols32(int i) const {
+    return low32(columnCount(i));
+}
+
+DoubleMatrix Call::inputView(int i) {
+    DoubleMatrix view;
+    view.rows = rows32(i);
+    view.cols = cols32(i);
+    view.data = const_cast<double*>(realData(i));
+    return view;
+}
+
+DoubleMatrix Call::createOutput(std::int64_t rows, std::int32_t cols, Fill fill) {
+    DoubleMatrix view;
+    view.rows = rows < 0 ? 0 : static_cast<std::int32_t>(rows);
+    view.cols = cols < 0 ? 0 : cols;
+    view.data = createOutputData(view.rows, view.cols, fill);
+    return view;
+}
+
+bool Call::isFullDouble(int i) const {
+    return isDouble(i) && !isSparse(i);
+}
+
+bool Call::isRealFullDouble(int i) const {
+    return isFullDouble(i) && !isComplex(i);
+}
+
+bool Call::fits32(int i) const {
+    const std::uint64_t rows = rowCount(i);
+    const std::uint64_t cols = columnCount(i);
+    constexpr auto most = static_cast<std::uint64_t>(kMaxElements);
+    if (rows > most || cols > most) {
+        return false;
+    }
+    return rows * cols <= most;
+}
+
+std::uint64_t Call::elementCount(int i) const {
+    return rowCount(i) * columnCount(i);
+}
+
+}  // namespace host

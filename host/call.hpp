@@ -1,0 +1,73 @@
+// The host-neutral interface every module's entry is written against: its
+// inputs' classes, sizes and data, the creation of its output and the error
+// call. Each host has one binding that implements the primitive operations
+// (host/mex_binding.cpp, host/oct_binding.cpp); nothing else touches a
+// host's API.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/double_matrix.hpp"
+
+namespace host {
+
+// The most rows, columns or elements any array the modules read or create
+// may have: every element position must be a 32-bit signed integer.
+constexpr std::int64_t kMaxElements = 2147483647;
+
+// How a new output starts: all +0, or unset because the kernel writes every
+// element itself (no zero fill, the host's floor).
+enum class Fill { Zeros, Unset };
+
+// One call of a module, as the host made it.
+class Call {
+public:
+    explicit Call(void* binding) : binding_(binding) {}
+
+    // ---- primitive operations: one implementation per host ----
+
+    int inputCount() const;
+    // The first dimension of input i, and the product of the others.
+    std::uint64_t rowCount(int i) const;
+    std::uint64_t columnCount(int i) const;
+    bool isDouble(int i) const;   // double class, full or sparse, real or complex
+    bool isComplex(int i) const;
+    bool isSparse(int i) const;
+    // The real parts of a full double input, contiguous and column-major.
+    const double* realData(int i);
+    // Creates the real double output of rows x cols (both >= 0), hands it
+    // to the host as the call's first result and returns its elements.
+    double* createOutputData(std::int32_t rows, std::int32_t cols, Fill fill);
+    // Report message as the call's error (with an identifier "module:reason",
+    // or none); the host ends the call.
+    [[noreturn]] void fail(const char* message);
+    [[noreturn]] void failWithId(const char* id, const char* message);
+
+    // ---- helpers over them, shared by every host (call.cpp) ----
+
+    // Counts cut to their low 32 bits and taken as signed.
+    std::int32_t rows32(int i) const;
+    std::int32_t cols32(int i) const;
+    // Read-only view of input i: counts cut to 32 bits, the real elements.
+    DoubleMatrix inputView(int i);
+    // The output as a view. A negative row count, however far below -2^31,
+    // asks for 0 rows, as zeros(-4, n) does; the caller keeps rows within
+    // kMaxElements.
+    DoubleMatrix createOutput(std::int64_t rows, std::int32_t cols, Fill fill);
+    // A full (non-sparse) double, real or complex; and a real one.
+    bool isFullDouble(int i) const;
+    bool isRealFullDouble(int i) const;
+    // Rows, columns and their product all within kMaxElements.
+    bool fits32(int i) const;
+    // Number of elements, counted in 64 bits.
+    std::uint64_t elementCount(int i) const;
+
+private:
+    void* binding_;  // the binding's own record of the call
+};
+
+// The module's entry, defined once per module under modules/; the binding
+// calls it with every call the host makes.
+void moduleEntry(Call& call);
+
+}  // namespace host

@@ -1,0 +1,31 @@
+%SPIKEFOLD_EXAMPLES The three functions at work, in a script MATLAB runs too.
+%   Run SPIKEFOLD_EXAMPLES after the modules are on the path. Each example
+%   prints its result; the numbers are exact, so they are the same on every
+%   machine.
+%
+%   See also DENSIFY, PULSESUM, SLIDEDOT, SPIKEFOLD_DEMO.
+
+% --- densify: upsample a stimulus sampled at 1 kHz to 4 kHz -------------
+stimulus = [4; 8];                       % two samples, 1 ms apart
+fine = densify(stimulus, 4);             % 4 rows per sample
+disp('densify([4; 8], 4)''');
+disp(fine');                             % 3 4 5 6 7 8 6 4: ramps to zero at both ends
+
+% --- pulsesum: post-spike currents summed over a window --------------------
+fs = 10000;                              % samples per second
+spikeSeconds = [0.0012; 0.0019; 0.0020];
+spinds = round(spikeSeconds * fs);       % round first: fix would move 0.0019*fs to 18
+h = [1; 0.5; 0.25];                      % a decaying current, one column per waveform
+current = pulsesum(spinds, h, [10 25]);  % samples 10 .. 25
+disp('pulsesum(round(spikeSeconds*fs), [1; 0.5; 0.25], [10 25])''');
+disp(current');
+
+% --- slidedot: a causal-looking smoothing, the kernel cut short at the end --
+x = [1 2 3 4 5];
+k = [1 10 100];
+disp('slidedot([1 2 3 4 5], [1 10 100])');
+disp(slidedot(x, k));                    % 321 432 543 54 5
+% The same from element 1 on as filter with the kernel reversed and the
+% signal padded with zeros, on finite data:
+y = filter(fliplr(k), 1, [x zeros(1, numel(k) - 1)]);
+disp(y(numel(k):end));
