@@ -1,82 +1,138 @@
-## octave_bench: time each module inside Octave against the functions a user
-## would otherwise reach for, on the same work, and say whether their bits
-## agree. Run from a folder where the modules are on the path.
-function octave_bench ()
+## octave_bench (BUILD): times each module inside Octave, as a native module
+## (.oct) and as a MEX module side by side, against the host's floor (zeros
+## of the same output) and the functions a user would otherwise reach for,
+## and prints the ratios and whether the bits agree. BUILD is the folder
+## that holds oct/ and mex/. Runs are interleaved and the best of several
+## kept, since the machine is shared. It also times the host's own filter
+## before the modules ran and after each of them.
+function octave_bench (build)
+  mexdir = tempname ();
+  mkdir (mexdir);
+  unwind_protect
+    ## The MEX modules under names of their own, so both kinds are callable.
+    for name = {"densify", "pulsesum", "slidedot"}
+      copyfile (fullfile (build, "mex", [name{1} ".mex"]), fullfile (mexdir, [name{1} "_mex.mex"]));
+    endfor
+    addpath (fullfile (build, "oct"), mexdir);
+    run_all ();
+  unwind_protect_cleanup
+    rmpath (fullfile (build, "oct"), mexdir);
+    confirm_recursive_rmdir (false, "local");
+    rmdir (mexdir, "s");
+  end_unwind_protect
+endfunction
+
+function run_all ()
   rand ("state", 1);
   randn ("state", 1);
-  printf ("%-44s %12s %12s %9s  %s\n", "work", "module (s)", "peer (s)", "speedup", "bits");
+  [~, cpu] = system ("grep -m1 'model name' /proc/cpuinfo | cut -d: -f2");
+  printf ("CPU:%s", cpu);
+  printf ("Octave %s; best of %d interleaved runs; times in ms\n\n", OCTAVE_VERSION, runs ());
 
+  ## The host's filter in a clean state, before any module ran.
+  fx = randn (1e6, 1);
+  fb = randn (8, 1);
+  filter_before = best ({@() filter (fb, 1, fx)});
+
+  printf ("%-40s %9s %9s %9s  %-26s %s\n", "work", ".oct", ".mex", "other", "ratio", "bits");
   ## slidedot against filter with the kernel reversed.
   for m = [8 64 512]
     n = 1e6;
     x = randn (1, n);
     h = randn (1, m);
-    [t1, y] = best_time (@() slidedot (x, h));
-    [t2, z] = best_time (@() filter (fliplr (h), 1, [x, zeros(1, m - 1)]));
-    z = z(m:end);
-    report (sprintf ("slidedot n=1e6 m=%d vs filter", m), t1, t2, y, z);
+    t = best ({@() slidedot (x, h), @() slidedot_mex (x, h), ...
+               @() filter (fliplr (h), 1, [x, zeros(1, m - 1)])});
+    y = slidedot (x, h);
+    z = filter (fliplr (h), 1, [x, zeros(1, m - 1)]);
+    line (sprintf ("slidedot n=1e6 m=%d vs filter", m), t, t(3) / t(1), "x filter's speed", ...
+          bits (y(1:end-m+1), z(m:end-m+1)));
   endfor
 
-  ## densify against the weight formula broadcast over whole rows, and interp1.
+  ## densify against zeros of its output, and interp1.
   for sz = {[1e6 1], [1e4 100], [100 1e4]}
     M = sz{1}(1); N = sz{1}(2); nb = 10;
     x = randn (M, N);
-    [t1, y] = best_time (@() densify (x, nb));
-    [t2, z] = best_time (@() densify_formula (x, nb));
-    report (sprintf ("densify %dx%d nb=10 vs formula", M, N), t1, t2, y, z);
-    [t3, w] = best_time (@() densify_interp1 (x, nb));
-    report (sprintf ("densify %dx%d nb=10 vs interp1", M, N), t1, t3, y, w);
+    t = best ({@() densify (x, nb), @() densify_mex (x, nb), @() zeros (nb * M, N)});
+    line (sprintf ("densify %gx%g nb=10 vs zeros", M, N), t, t(1) / t(3), "x the time of zeros", ...
+          bits (densify (x, nb), densify_mex (x, nb)));
+    if (N <= 100)
+      t2 = best ({@() densify (x, nb), @() densify_mex (x, nb), @() densify_interp1 (x, nb)});
+      line (sprintf ("densify %gx%g nb=10 vs interp1", M, N), t2, t2(3) / t2(1), ...
+            "x interp1's speed", "");
+    endif
   endfor
 
-  ## pulsesum against accumarray and a sparse spike train through filter.
+  ## pulsesum against zeros of its output and accumarray.
+  window = 4e6;
+  spikes = sort (fix (rand (1e5, 1) * window));
   for K = [1 10]
-    spikes = sort (fix (rand (1e5, 1) * 1e7));
     L = 100;
     h = randn (L, K);
-    twin = [0, 1e7 - 1];
-    [t1, y] = best_time (@() pulsesum (spikes, h, twin));
-    [t2, z] = best_time (@() pulses_accumarray (spikes, h, twin));
-    report (sprintf ("pulsesum 1e5 spikes, 1e7 window, K=%d vs accumarray", K), t1, t2, y, z);
-    [t3, w] = best_time (@() pulses_filter (spikes, h, twin));
-    report (sprintf ("pulsesum 1e5 spikes, 1e7 window, K=%d vs filter", K), t1, t3, y, w);
+    twin = [0, window - 1];
+    t = best ({@() pulsesum (spikes, h, twin), @() pulsesum_mex (spikes, h, twin), ...
+               @() zeros (window, K)});
+    line (sprintf ("pulsesum 1e5 spikes, 4e6 window, K=%d vs zeros", K), t, t(1) / t(3), ...
+          "x the time of zeros", bits (pulsesum (spikes, h, twin), pulsesum_mex (spikes, h, twin)));
+    if (K == 1)
+      t2 = best ({@() pulsesum (spikes, h, twin), @() pulsesum_mex (spikes, h, twin), ...
+                  @() pulses_accumarray (spikes, h, twin)});
+      line ("pulsesum 1e5 spikes, 4e6 window, K=1 vs accumarray", t2, t2(3) / t2(1), ...
+            "x accumarray's speed", bits (pulsesum (spikes, h, twin), pulses_accumarray (spikes, h, twin)));
+    endif
+  endfor
+
+  ## The host's filter right after one call of each module.
+  printf ("\nfilter(b, 1, x), 1e6 x 1, b of 8: %.2f ms before any module ran\n", 1e3 * filter_before);
+  calls = {"densify", @() densify (randn (1000, 3), 10); "densify_mex", @() densify_mex (randn (1000, 3), 10);
+           "slidedot", @() slidedot (randn (1, 1e4), randn (1, 64));
+           "slidedot_mex", @() slidedot_mex (randn (1, 1e4), randn (1, 64));
+           "pulsesum", @() pulsesum ((1:100)', randn (10, 2), [0 999]);
+           "pulsesum_mex", @() pulsesum_mex ((1:100)', randn (10, 2), [0 999])};
+  for i = 1:rows (calls)
+    after = Inf;
+    for r = 1:runs ()
+      calls{i, 2} ();
+      tic; filter (fb, 1, fx); after = min (after, toc);
+    endfor
+    printf ("  after %-13s %.2f ms, %.2fx the time before\n", calls{i, 1}, 1e3 * after, ...
+            after / filter_before);
   endfor
 endfunction
 
-function [t, out] = best_time (f)
-  t = Inf;
-  for r = 1:5
-    tic;
-    out = f ();
-    t = min (t, toc);
+function n = runs ()
+  n = 7;
+endfunction
+
+## Best time of each function, the functions run in turn.
+function t = best (fs)
+  t = Inf (1, numel (fs));
+  for r = 1:runs ()
+    for i = 1:numel (fs)
+      tic;
+      out = fs{i} ();
+      t(i) = min (t(i), toc);
+      clear out;
+    endfor
   endfor
 endfunction
 
-function report (what, tmod, tpeer, a, b)
-  if (isequal (size (a), size (b)) && all (typecast (a(:), "uint64") == typecast (b(:), "uint64")))
-    bits = "identical";
-  elseif (isequal (size (a), size (b)))
-    bits = sprintf ("differ (%d of %d elements, max |diff| %.3g)", nnz (a != b), numel (a), ...
-                    max (abs (a(:) - b(:))));
-  else
-    bits = "shapes differ";
+function line (what, t, ratio, unit, agree)
+  other = "";
+  if (numel (t) > 2)
+    other = sprintf ("%9.2f", 1e3 * t(3));
   endif
-  printf ("%-44s %12.4f %12.4f %8.1fx  %s\n", what, tmod, tpeer, tpeer / tmod, bits);
+  printf ("%-40s %9.2f %9.2f %9s  %6.2f%-20s %s\n", what, 1e3 * t(1), 1e3 * t(2), other, ratio, ...
+          unit, agree);
 endfunction
 
-## The interpolation written with whole-row operations.
-function y = densify_formula (x, nbns)
-  [M, N] = size (x);
-  nb = fix (nbns); dt = 1 / nbns; h = fix (nb / 2); k = nb - h;
-  y = zeros (nb * M, N);
-  q = (1:k)';
-  y(1:k, :) = x(1, :) .* ((q + h) * dt);
-  q = (1:nb)';
-  a = q * dt; b = (nb - q) * dt;
-  for m = 1:M-1
-    y(k + (m - 1) * nb + (1:nb), :) = a .* x(m + 1, :) + b .* x(m, :);
-  endfor
-  i = (0:h-1)';
-  y(nb * M - h + 1 + i, :) = x(M, :) .* ((nb - 1 - i) * dt);
+function s = bits (a, b)
+  if (! isequal (size (a), size (b)))
+    s = "shapes differ";
+  elseif (all ((typecast (a(:), "uint64") == typecast (b(:), "uint64")) | (isnan (a(:)) & isnan (b(:)))))
+    s = "identical";
+  else
+    s = sprintf ("differ in %d of %d", nnz (a != b), numel (a));
+  endif
 endfunction
 
 ## Linear interpolation of each column padded with a zero beyond both ends.
@@ -97,14 +153,5 @@ function out = pulses_accumarray (spikes, h, twin)
   for j = 1:K
     hj = repmat (h(:, j), 1, numel (spikes));
     out(:, j) = accumarray (rows, hj(keep), [R, 1]);
-  endfor
-endfunction
-
-function out = pulses_filter (spikes, h, twin)
-  R = twin(2) - twin(1) + 1;
-  train = full (sparse (spikes - twin(1) + 1, 1, 1, R, 1));
-  out = zeros (R, columns (h));
-  for j = 1:columns (h)
-    out(:, j) = filter (h(:, j), 1, train);
   endfor
 endfunction

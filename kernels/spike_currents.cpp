@@ -56,6 +56,14 @@ bool ascending(const double* s, Processed range) {
     return true;
 }
 
+// o[t] = o[t] + w[t] for t = 0 .. count - 1: each element has its own sum,
+// so the additions are independent and run in vector lanes.
+void addRun(double* __restrict o, const double* __restrict w, Index count) {
+    for (Index t = 0; t < count; ++t) {
+        o[t] = o[t] + w[t];
+    }
+}
+
 // Adds, for every processed spike in list order, its terms that fall on
 // samples lo .. hi (a clip of the window) into acc, which holds those
 // samples of one column: acc[t - lo] += w[t - p].
@@ -66,9 +74,7 @@ void addSpikes(const double* s, Processed range, const double* w, Index L, Index
         const Index p = static_cast<Index>(s[i]);
         const Index first = std::max(p, lo);
         const Index last = std::min(p + L - 1, hi);
-        for (Index t = first; t <= last; ++t) {
-            acc[t - lo] = acc[t - lo] + w[t - p];
-        }
+        if (first <= last) addRun(acc + (first - lo), w + (first - p), last - first + 1);
     }
 }
 
