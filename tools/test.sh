@@ -2,18 +2,44 @@
 # Installs what is missing, then builds and runs every test, warnings as
 # errors:
 #   build/           the host-free tests, the entry tests through the stand-in
-#                    host, and the Octave tests of the modules, the in-host
-#                    build script, the package and the demonstration;
-#   build-sanitize/  the same tests with every module, the Octave ones too,
-#                    built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#                    host, and the Octave tests of both kinds of module (.mex
+#                    and .oct), the in-host build script, the package and the
+#                    demonstration;
+#   build-native/    the same with the compiler's defaults plus -O3
+#                    -march=native instead of the project's flags, as a
+#                    user's own build may compile the sources;
+#   build-portable/  the kernels as a compiler without GCC vector types
+#                    builds them (SPIKEFOLD_DISABLE_VECTOR_TYPES);
+#   build-sanitize/  every module, the Octave ones too, built with
+#                    AddressSanitizer and UndefinedBehaviorSanitizer;
 #   build-fuzz/      each fuzz target for a bounded time over its corpus.
+# Jobs: CMAKE_BUILD_PARALLEL_LEVEL if set, else every core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-jobs=$(nproc)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+
+# The paths this CPU has, read from its flags: a path the kernels fail to
+# find fails the tests instead of dropping out of them.
+paths="scalar portable"
+if [ "$(uname -m)" = x86_64 ]; then
+  grep -qw avx2 /proc/cpuinfo && paths="$paths avx2"
+  grep -qw avx512f /proc/cpuinfo && paths="$paths avx512"
+fi
+export SPIKEFOLD_EXPECT_PATHS=$paths
 
 tools/build.sh build -DSPIKEFOLD_WERROR=ON
 (cd build && ctest --output-on-failure -j"$jobs")
+
+tools/build.sh build-native -DSPIKEFOLD_WERROR=ON "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" \
+  -DSPIKEFOLD_BENCHMARKS=OFF
+(cd build-native && ctest --output-on-failure -j"$jobs" -E 'octave\.(host_build|package)')
+
+tools/build.sh build-portable -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_PORTABLE_FALLBACK=ON \
+  -DSPIKEFOLD_BENCHMARKS=OFF
+(cd build-portable && SPIKEFOLD_EXPECT_PATHS="scalar portable" \
+  ctest --output-on-failure -j"$jobs" -E 'octave\.(host_build|package)')
 
 tools/build.sh build-sanitize -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON \
   -DSPIKEFOLD_BENCHMARKS=OFF

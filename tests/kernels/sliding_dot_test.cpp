@@ -10,6 +10,7 @@
 
 #include "kernels/sliding_dot.hpp"
 #include "tests/support/bits.hpp"
+#include "tests/support/paths.hpp"
 #include "tests/support/plain_loops.hpp"
 
 using testbits::kInf;
@@ -18,13 +19,7 @@ using testbits::sameBits;
 
 namespace {
 
-std::vector<SimdPath> runnablePaths() {
-    std::vector<SimdPath> paths;
-    for (SimdPath p : kAllSimdPaths) {
-        if (simdPathAvailable(p)) paths.push_back(p);
-    }
-    return paths;
-}
+using testpaths::runnable;
 
 std::vector<double> reference(std::vector<double> x, std::vector<double> h) {
     std::vector<double> y(x.size());
@@ -45,7 +40,15 @@ std::vector<double> slide(SimdPath path, std::vector<double> x, std::vector<doub
     return y;
 }
 
-class SlidePaths : public ::testing::TestWithParam<SimdPath> {};
+// Every path has its tests; those this build or CPU lacks show as skipped.
+class SlidePaths : public ::testing::TestWithParam<SimdPath> {
+protected:
+    void SetUp() override {
+        if (!simdPathAvailable(GetParam())) {
+            GTEST_SKIP() << simdPathName(GetParam()) << " is not available here";
+        }
+    }
+};
 
 }  // namespace
 
@@ -59,7 +62,7 @@ std::string pathName(const ::testing::TestParamInfo<SimdPath>& info) {
     return simdPathName(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slidedot, SlidePaths, ::testing::ValuesIn(runnablePaths()), pathName);
+INSTANTIATE_TEST_SUITE_P(Slidedot, SlidePaths, ::testing::ValuesIn(kAllSimdPaths), pathName);
 
 struct Case {
     const char* what;

@@ -8,6 +8,7 @@
 
 #include "kernels/spike_currents.hpp"
 #include "tests/support/bits.hpp"
+#include "tests/support/paths.hpp"
 #include "tests/support/plain_loops.hpp"
 
 using testbits::kInf;
@@ -48,6 +49,11 @@ struct Case {
     std::int32_t t0, t1;
     std::vector<double> want;
 };
+
+// A case prints as its description.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class PulseCases : public ::testing::TestWithParam<Case> {};
 
@@ -106,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
              {1, 2, 3},
              -2147483648,
              -2147483646,
-             {0, 1, 3}}));
+             {0, 1, 3}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return testpaths::caseName(info.param.what); });
 
 TEST(Pulsesum, TimeAtTheBottomOfTheRangeAddsNothing) {
     // -2^31 itself adds nothing; the next spike is still placed.

@@ -8,6 +8,7 @@
 
 #include "kernels/upsample.hpp"
 #include "tests/support/bits.hpp"
+#include "tests/support/paths.hpp"
 #include "tests/support/plain_loops.hpp"
 
 using testbits::kInf;
@@ -33,13 +34,7 @@ std::vector<double> upsample(double nbns, std::int32_t M, std::int32_t N, std::v
     return upsample(bestSimdPath(), nbns, M, N, std::move(x));
 }
 
-std::vector<SimdPath> runnablePaths() {
-    std::vector<SimdPath> paths;
-    for (SimdPath p : kAllSimdPaths) {
-        if (simdPathAvailable(p)) paths.push_back(p);
-    }
-    return paths;
-}
+using testpaths::runnable;
 
 std::vector<double> reference(double nbns, std::int32_t M, std::int32_t N, std::vector<double> x) {
     const std::int32_t nb = truncateToInt32(nbns);
@@ -58,11 +53,16 @@ struct Case {
     std::vector<double> want;  // column-major
 };
 
+// A case prints as its description.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class UpsampleCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(UpsampleCases, MatchesHandWorkedValuesOnEveryPath) {
     const Case& c = GetParam();
-    for (SimdPath path : runnablePaths()) {
+    for (SimdPath path : runnable()) {
         EXPECT_TRUE(sameBits(upsample(path, c.nbns, c.M, c.N, c.x), c.want))
             << c.what << " on " << simdPathName(path);
     }
@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
              {1e308, 1.25e308, 1.5e308, 7.5e307, 1, 1, 1, 0.5}},
         Case{"NaN reaches the row after", 2, 3, 1, {1, kNaN, 3}, {1, kNaN, kNaN, kNaN, kNaN, 1.5}},
         Case{"nbns below 1 writes nothing", 0.5, 2, 3, {1, 2, 3, 4, 5, 6}, {}},
-        Case{"no columns", 2, 3, 0, {}, {}}));
+        Case{"no columns", 2, 3, 0, {}, {}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return testpaths::caseName(info.param.what); });
 
 TEST(Upsample, TheTwoFormsDiffer) {
     // Long enough that the vector paths handle the pair rows too.
@@ -121,7 +122,7 @@ TEST(Upsample, TheTwoFormsDiffer) {
     column[1] = 7;
     std::vector<double> twoColumns = column;
     twoColumns.resize(80, 0.0);
-    for (SimdPath path : runnablePaths()) {
+    for (SimdPath path : runnable()) {
         const std::vector<double> single = upsample(path, 3, 40, 1, column);
         const std::vector<double> multi = upsample(path, 3, 40, 2, twoColumns);
         EXPECT_TRUE(sameBits({single[2], single[3]}, {3, 5})) << simdPathName(path);
@@ -181,7 +182,7 @@ TEST(Upsample, WritesNothingWhenTheFactorIsNotPositive) {
 // vector runs reach the tail; non-finite values, signed zeros, subnormals.
 TEST(Upsample, MatchesThePlainLoopOnEveryPath) {
     testbits::NastyValues values(7u, 0.08);
-    for (SimdPath path : runnablePaths()) {
+    for (SimdPath path : runnable()) {
         for (double nbns : {1.0, 2.0, 3.0, 4.0, 5.0, 7.5, 8.0, 9.0, 10.0, 16.9, 17.0, 49.0}) {
             for (std::int32_t M : {1, 2, 3, 4, 5, 9, 33}) {
                 for (std::int32_t N : {0, 1, 2, 3, 7, 8, 9, 17}) {
