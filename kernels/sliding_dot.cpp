@@ -61,8 +61,12 @@ void finishCutShort(const Problem& p, Index i0, Index width, Index done) {
 // lane of an accumulator; for l ascending, each lane takes the rounded
 // product h[l] * x[i + l] and adds it to its running sum. The terms all
 // outputs of a block share run in vectors; the few left for the shorter
-// sums of a cut-short block are finished one by one, in order.
-template <class Vec, int Lanes, int Vectors>
+// sums of a cut-short block are finished one by one, in order. Kernels of
+// FixedM elements (1 .. 16; 0 for any other length) have the loop over l
+// unrolled: the same sums, in the same order. Each accumulator goes straight
+// to the output with an unaligned store, so no vector needs an aligned stack
+// slot.
+template <class Vec, int Lanes, int Vectors, int FixedM>
 SPIKEFOLD_INLINE void slideBlocks(const Problem& p) {
     constexpr Index width = Index{Lanes} * Vectors;
     Index i0 = 0;
@@ -74,16 +78,32 @@ SPIKEFOLD_INLINE void slideBlocks(const Problem& p) {
             acc[v] = Vec{};
         }
         const double* xs = p.x + i0;
-        for (Index l = 0; l < common; ++l) {
-            const double hl = p.h[l];
+        if (FixedM > 0 && common == FixedM) {
             SPIKEFOLD_UNROLL
-            for (int v = 0; v < Vectors; ++v) {
-                Vec xv;
-                std::memcpy(&xv, xs + l + v * Lanes, sizeof xv);
-                acc[v] = acc[v] + hl * xv;
+            for (Index l = 0; l < FixedM; ++l) {
+                const double hl = p.h[l];
+                SPIKEFOLD_UNROLL
+                for (int v = 0; v < Vectors; ++v) {
+                    Vec xv;
+                    std::memcpy(&xv, xs + l + v * Lanes, sizeof xv);
+                    acc[v] = acc[v] + hl * xv;
+                }
+            }
+        } else {
+            for (Index l = 0; l < common; ++l) {
+                const double hl = p.h[l];
+                SPIKEFOLD_UNROLL
+                for (int v = 0; v < Vectors; ++v) {
+                    Vec xv;
+                    std::memcpy(&xv, xs + l + v * Lanes, sizeof xv);
+                    acc[v] = acc[v] + hl * xv;
+                }
             }
         }
-        std::memcpy(p.y + i0, acc, sizeof acc);
+        SPIKEFOLD_UNROLL
+        for (int v = 0; v < Vectors; ++v) {
+            std::memcpy(p.y + i0 + v * Lanes, &acc[v], sizeof acc[v]);
+        }
         if (p.terms(i0) > common) {
             finishCutShort(p, i0, width, common);
         }
@@ -91,9 +111,40 @@ SPIKEFOLD_INLINE void slideBlocks(const Problem& p) {
     slideScalar(p, i0, p.n);
 }
 
+// The block loop for this kernel length: unrolled for short kernels.
+template <class Vec, int Lanes, int Vectors>
+SPIKEFOLD_INLINE void slideAnyLength(const Problem& p) {
+    switch (p.m) {
+#define SPIKEFOLD_FIXED_M(M)                         \
+    case M:                                          \
+        slideBlocks<Vec, Lanes, Vectors, M>(p);      \
+        return;
+        SPIKEFOLD_FIXED_M(1)
+        SPIKEFOLD_FIXED_M(2)
+        SPIKEFOLD_FIXED_M(3)
+        SPIKEFOLD_FIXED_M(4)
+        SPIKEFOLD_FIXED_M(5)
+        SPIKEFOLD_FIXED_M(6)
+        SPIKEFOLD_FIXED_M(7)
+        SPIKEFOLD_FIXED_M(8)
+        SPIKEFOLD_FIXED_M(9)
+        SPIKEFOLD_FIXED_M(10)
+        SPIKEFOLD_FIXED_M(11)
+        SPIKEFOLD_FIXED_M(12)
+        SPIKEFOLD_FIXED_M(13)
+        SPIKEFOLD_FIXED_M(14)
+        SPIKEFOLD_FIXED_M(15)
+        SPIKEFOLD_FIXED_M(16)
+#undef SPIKEFOLD_FIXED_M
+        default:
+            slideBlocks<Vec, Lanes, Vectors, 0>(p);
+            return;
+    }
+}
+
 #if defined(SPIKEFOLD_VECTOR_TYPES)
 void slidePortable(const Problem& p) {
-    slideBlocks<SpikefoldVec2, 2, 6>(p);
+    slideAnyLength<SpikefoldVec2, 2, 6>(p);
 }
 #else
 struct Vec2 {
@@ -104,16 +155,16 @@ struct Vec2 {
     }
 };
 void slidePortable(const Problem& p) {
-    slideBlocks<Vec2, 2, 6>(p);
+    slideAnyLength<Vec2, 2, 6>(p);
 }
 #endif
 
 #if defined(SPIKEFOLD_X86_PATHS)
 SPIKEFOLD_TARGET_AVX2 void slideAvx2(const Problem& p) {
-    slideBlocks<SpikefoldVec4, 4, 8>(p);
+    slideAnyLength<SpikefoldVec4, 4, 8>(p);
 }
 SPIKEFOLD_TARGET_AVX512 void slideAvx512(const Problem& p) {
-    slideBlocks<SpikefoldVec8, 8, 6>(p);
+    slideAnyLength<SpikefoldVec8, 8, 6>(p);
 }
 #endif
 
