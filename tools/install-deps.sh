@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libbenchmark-dev
   gnuplot-nox fonts-dejavu-core fonts-freefont-otf
   clang-14 libclang-rt-14-dev
+  googletest g++-aarch64-linux-gnu qemu-user
+  g++-mingw-w64-x86-64-posix wine wine64
 )
 
 missing=()

@@ -10,6 +10,11 @@
 #                    user's own build may compile the sources;
 #   build-portable/  the kernels as a compiler without GCC vector types
 #                    builds them (SPIKEFOLD_DISABLE_VECTOR_TYPES);
+#   build-arm64*/    the host-free tests cross-built for arm64 and run under
+#                    qemu-user, with the project's flags and with -O3
+#                    -ffp-contract=fast;
+#   build-mingw/     the host-free tests cross-built with MinGW-w64 GCC and
+#                    run under wine;
 #   build-sanitize/  every module, the Octave ones too, built with
 #                    AddressSanitizer and UndefinedBehaviorSanitizer;
 #   build-fuzz/      each fuzz target for a bounded time over its corpus.
@@ -40,6 +45,19 @@ tools/build.sh build-portable -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_PORTABLE_FALLBAC
   -DSPIKEFOLD_BENCHMARKS=OFF
 (cd build-portable && SPIKEFOLD_EXPECT_PATHS="scalar portable" \
   ctest --output-on-failure -j"$jobs" -E 'octave\.(host_build|package)')
+
+# Cross builds: only the host-free tests, under an emulator.
+cross=(-DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_OCTAVE=OFF -DSPIKEFOLD_MATLAB=OFF -DSPIKEFOLD_BENCHMARKS=OFF)
+arm64=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake "${cross[@]}")
+tools/build.sh build-arm64 "${arm64[@]}"
+(cd build-arm64 && SPIKEFOLD_EXPECT_PATHS="scalar portable" ctest --output-on-failure -j"$jobs")
+tools/build.sh build-arm64-fast "${arm64[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast"
+(cd build-arm64-fast && SPIKEFOLD_EXPECT_PATHS="scalar portable" ctest --output-on-failure -j"$jobs")
+
+tools/build.sh build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake "${cross[@]}"
+# A wine prefix of its own, without the Mono and Gecko add-ons it would ask for.
+(cd build-mingw && WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+  ctest --output-on-failure -j"$jobs")
 
 tools/build.sh build-sanitize -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON \
   -DSPIKEFOLD_BENCHMARKS=OFF
