@@ -1,11 +1,26 @@
 % spikefold: fast, exact spike-train and signal modules
-% Version 0.1.0
+% Version 0.2.0 18-Dec-2026
 %
 % Functions
-%   densify        - Upsample every column by linear interpolation, ramping to zero at the ends.
-%   pulsesum       - Sum current waveforms laid at spike times over a window of samples.
-%   slidedot       - Forward sliding dot product, the kernel cut short at the signal's end.
+%   densify            - Upsample every column by linear interpolation, ramping to zero at the ends.
+%   pulsesum           - Sum current waveforms laid at spike times over a window of samples.
+%   slidedot           - Forward sliding dot product, the kernel cut short at the signal's end.
 %
-% Building and trying
-%   spikefold_build - Compile the modules with this host's mex command (source tree).
-%   spikefold_demo  - Spike currents, an upsampled stimulus and a filter, with a figure.
+% Examples and demonstration
+%   spikefold_examples - The three functions at work, in a script MATLAB runs too.
+%   spikefold_demo     - Spike currents, an upsampled stimulus and a filter, with a figure.
+%   demo densify, demo pulsesum, demo slidedot - a small figure for each function.
+%
+% Version and this list
+%   spikefold          - This list; V = spikefold() gives the version.
+%
+% Building from the source tree (not in the Octave package)
+%   spikefold_build    - Compile the modules with this host's compiler.
+%
+% What each route installs
+%   Octave package (pkg install):  densify, pulsesum, slidedot (.oct), spikefold,
+%                                  spikefold_examples, spikefold_demo, this list.
+%   Source tree (spikefold_build): all of the above in toolbox/, with
+%                                  spikefold_build; MEX modules in MATLAB.
+%   cmake --install:               .oct and .mex modules with all the files above
+%                                  in lib/spikefold/octave/{oct,mex}.

@@ -35,13 +35,31 @@
 %     densify:xTooLarge           X has 2^31 or more rows, columns or elements
 %     densify:outputTooLarge      NB*M rows or NB*M*N elements pass 2^31 - 1
 %
+%   Mistakes to avoid
+%     A row is N signals of one sample each, not one signal. To upsample a
+%       row signal x, pass it as a column and turn the result back:
+%       densify(x(:), nbns).'. Each column of a matrix is its own signal.
+%     A column's bits depend on whether other columns come with it: one
+%       column sums first and multiplies by 1/NBNS once, several columns
+%       weigh each sample first. densify([1; 7], 3) has 3 and 5 in rows 3
+%       and 4; densify([1 0; 7 0], 3) has 2.9999999999999996 and
+%       4.999999999999999 there. Call it the same way (all columns together,
+%       or each alone) wherever results must agree bit for bit.
+%     An original sample need not reappear exactly on its own row: the
+%       weight of its row is NB * (1/NBNS), which rounds. With NBNS = 49,
+%       densify([1; 2], 49) holds 0.9999999999999999 on row 25.
+%
+%   Speed
+%     About 50 times interp1 on the same grid (Octave, 1e6 by 1, NB = 10),
+%     and less time than zeros of the same output in the native module.
+%
 %   Example
 %     densify([4; 8], 4)'
 %     % ans = 3  4  5  6  7  8  6  4
 %     densify([1 10; 3 30], 2)
 %     % ans = [1 10; 2 20; 3 30; 1.5 15]
 %
-%   See also PULSESUM, SLIDEDOT, INTERP1.
+%   See also PULSESUM, SLIDEDOT, INTERP1, RESAMPLE.
 
 %!assert (densify ([4; 8], 4), [3; 4; 5; 6; 7; 8; 6; 4])
 %!assert (densify ([1 10; 3 30], 2), [1 10; 2 20; 3 30; 1.5 15])
@@ -49,3 +67,13 @@
 %!assert (size (densify ([1 2; 3 4], -2)), [0 2])
 %!error <densify needs 2 input args: x, nbns> densify (1)
 %!error <nbns must hold at least one element> densify (1, [])
+%!demo
+%! ## A stimulus sampled every 4 ms, upsampled to 1 ms: linear between
+%! ## samples, ramping to zero beyond both ends.
+%! x = [1; 3; 2; 4];
+%! y = densify (x, 4);
+%! t = ((1:numel (y)) - 2) / 4;       # row 2 is sample 1 (K = 2)
+%! plot (0:3, x, "o", t, y, ".-");
+%! xlabel ("time (samples of x)"); ylabel ("value");
+%! legend ("x", "densify (x, 4)");
+%! title ("densify: 4 rows per sample, ramps to zero at the ends");

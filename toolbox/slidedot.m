@@ -28,11 +28,25 @@
 %     slidedot:kernelNotRealDouble  KERNEL is not a real, full double array
 %     slidedot:inputTooLarge        2^31 or more rows, columns or elements
 %
+%   Layouts
+%     The signal runs along the columns of its first row. A column signal x
+%       has one column, so only Y(1) is formed: pass x.' (or x(:).') and
+%       turn the result back. For several signals, one call per row.
+%
+%   Relation to FILTER
+%     On finite data Y equals, bit for bit, elements m .. m+n-1 of
+%       filter(flipud(h(:)), 1, [x(:); zeros(m - 1, 1)])
+%     (checked on random signals). Where the kernel holds Inf or NaN, or a
+%     sum is -0, padding with zeros differs from cutting short:
+%     slidedot([1 2 3], [1 Inf]) is [Inf Inf 3], where the padded filter
+%     gives Inf Inf NaN. SLIDEDOT is about 4 times as fast as that filter
+%     for m = 8 and 9 to 10 times for m = 64 and 512 (n = 1e6).
+%
 %   Example
 %     slidedot([1 2 3 4 5], [1 10 100])
 %     % ans = 321  432  543  54  5
 %
-%   See also FILTER, CONV, DENSIFY, PULSESUM.
+%   See also FILTER, CONV, XCORR, DENSIFY, PULSESUM.
 
 %!assert (slidedot ([1 2 3 4 5], [1 10 100]), [321 432 543 54 5])
 %!assert (slidedot ([1 2 3; 4 5 6], [1 10]), [41 2 0; 24 0 0])
@@ -47,3 +61,12 @@
 %!   y = slidedot (x, [-1, 1+e]);
 %!   assert (y(at), 2^-29);
 %! endfor
+%!demo
+%! ## A forward average of 8 samples over a noisy step: near the end the
+%! ## kernel is cut short, so the sums shrink instead of being padded.
+%! x = [zeros(1, 40), ones(1, 40)] + 0.1 * sin (1:80);
+%! y = slidedot (x, ones (1, 8) / 8);
+%! plot (1:80, x, ".", 1:80, y, "-");
+%! xlabel ("time (samples)"); ylabel ("value");
+%! legend ("signal", "slidedot (signal, ones (1, 8) / 8)", "location", "northwest");
+%! title ("slidedot: the kernel cut short over the last 7 samples");

@@ -8,24 +8,24 @@
 % --- densify: upsample a stimulus sampled at 1 kHz to 4 kHz -------------
 stimulus = [4; 8];                       % two samples, 1 ms apart
 fine = densify(stimulus, 4);             % 4 rows per sample
-disp('densify([4; 8], 4)''');
-disp(fine');                             % 3 4 5 6 7 8 6 4: ramps to zero at both ends
+disp('densify([4; 8], 4).''');
+disp(fine.');                            % 3 4 5 6 7 8 6 4: ramps to zero at both ends
 
 % --- pulsesum: post-spike currents summed over a window --------------------
 fs = 10000;                              % samples per second
-spikeSeconds = [0.0012; 0.0019; 0.0020];
-spinds = round(spikeSeconds * fs);       % round first: fix would move 0.0019*fs to 18
+spikeSeconds = [1.2101; 1.2106];
+spinds = round(spikeSeconds * fs);       % round first: 1.2106*fs is 12105.999999999998
 h = [1; 0.5; 0.25];                      % a decaying current, one column per waveform
-current = pulsesum(spinds, h, [10 25]);  % samples 10 .. 25
-disp('pulsesum(round(spikeSeconds*fs), [1; 0.5; 0.25], [10 25])''');
-disp(current');
+current = pulsesum(spinds, h, [12100 12110]);
+disp('pulsesum(round(spikeSeconds * fs), [1; 0.5; 0.25], [12100 12110]).''');
+disp(current.');                         % 0 1 0.5 0.25 0 0 1 0.5 0.25 0 0
 
-% --- slidedot: a causal-looking smoothing, the kernel cut short at the end --
+% --- slidedot: a forward sum, the kernel cut short at the end ---------------
 x = [1 2 3 4 5];
 k = [1 10 100];
 disp('slidedot([1 2 3 4 5], [1 10 100])');
 disp(slidedot(x, k));                    % 321 432 543 54 5
-% The same from element 1 on as filter with the kernel reversed and the
-% signal padded with zeros, on finite data:
+% On finite data the same as filter with the kernel reversed and the signal
+% padded with zeros, from element numel(k) on:
 y = filter(fliplr(k), 1, [x zeros(1, numel(k) - 1)]);
 disp(y(numel(k):end));
