@@ -36,15 +36,16 @@ fprintf('  excitatory current at sample %d: %.17g (spikes at %s)\n', s, ...
 fprintf('  the same summed in a plain loop: %.17g, equal: %d\n', byHand, ...
         currents(s - twin(1) + 1, 1) == byHand);
 
-% densify: a coarse stimulus, one value per 40 samples, upsampled by 40.
-coarse = [0 0 1 3 4 4 2 0 -1 -1 0 1 2 2 1 0 0 0 0 0]';
-stimulus = densify(coarse, 40);
+% densify: a coarse stimulus, one value per 80 samples (8 ms), upsampled by
+% 80 onto the window's samples; beyond both ends it ramps to zero.
+coarse = [2 3 1 4 3 0 -1 1 2 1.5]';
+stimulus = densify(coarse, 80);
 fprintf('densify: %d coarse samples -> %d rows\n', numel(coarse), numel(stimulus));
-fprintf('  rows 100..104: %s (between coarse samples 3 and 4: 1 and 3)\n', ...
-        mat2str(stimulus(100:104)', 17));
+fprintf('  rows 200..204: %s (between coarse samples 2 and 3: 3 and 1)\n', ...
+        mat2str(stimulus(200:204)', 17));
 
 % slidedot: a forward smoothing kernel over the summed current.
-kernel = exp(-(0:19) / 5);
+kernel = exp(-(0:199) / 50);
 kernel = kernel / sum(kernel);
 total = sum(currents, 2)';
 smooth = slidedot(total, kernel);
@@ -60,6 +61,9 @@ drawFigure(pngfile, twin, spikes, currents, coarse, stimulus, total, smooth);
 end
 
 function drawFigure(pngfile, twin, spikes, currents, coarse, stimulus, total, smooth)
+% Three panels on one time axis in ms at a sampling rate of 10 kHz, each
+% showing what its function does at the edges: the window's clipping, the
+% ramps to zero, the kernel cut short at the end.
 inOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 % The toolkits' notices (gnuplot is discouraged, no Ghostscript) are not
 % the demonstration's business.
@@ -75,35 +79,86 @@ try
         % A font that fontconfig finds on a bare system.
         set(0, 'defaultaxesfontname', 'DejaVu Sans', 'defaulttextfontname', 'DejaVu Sans');
     end
-    fig = figure('visible', 'off');
-    set(fig, 'paperunits', 'inches', 'paperposition', [0 0 10 8]);
+    fs = 10;                                 % samples per ms (10 kHz)
+    ms = @(samples) samples / fs;
     samples = twin(1):twin(2);
-    subplot(3, 1, 1);
-    plot(samples, currents(:, 1), 'b', samples, currents(:, 2), 'r');
-    hold on;
-    inWindow = spikes(spikes >= twin(1) & spikes <= twin(2));
-    top = max(currents(:));
-    plot([inWindow'; inWindow'], [1.15; 1.35] * top * ones(1, numel(inWindow)), 'k');
-    hold off;
-    ylim([min(currents(:)) * 1.1, 1.4 * top]);
-    title('pulsesum: spikes (ticks), excitatory (blue) and inhibitory (red) current');
-    xlabel('sample');
-    subplot(3, 1, 2);
-    % Coarse sample m (from 0) lands on row 19 + 40 m (from 0) of the result.
-    plot(0:numel(stimulus) - 1, stimulus, 'b', (0:numel(coarse) - 1) * 40 + 19, coarse, 'ko');
-    title('densify: coarse stimulus (circles) upsampled by 40 (line)');
-    xlabel('sample');
-    subplot(3, 1, 3);
-    plot(samples, total, 'color', [0.6 0.6 0.6]);
-    hold on;
-    plot(samples, smooth, 'b', 'linewidth', 1.5);
-    hold off;
-    title('slidedot: summed current (grey) and forward-smoothed (blue)');
-    xlabel('sample');
+    span = [0, 120];                         % the whole spike train, in ms
+    edges = ms([twin(1), twin(2)]);
+    grey = [0.55 0.55 0.55];
+    fig = figure('visible', 'off');
+    % 1600 x 1000 pixels: gnuplot's png terminal draws 72 pixels per inch.
+    set(fig, 'paperunits', 'inches', 'paperposition', [0 0 1600 1000] / 72);
+
+    % A: pulsesum, the currents summed over the window, clipped at its edges.
+    ax = axes('position', [0.08 0.72 0.88 0.22]);
+    peak = max(currents(:));
+    bottom = min(currents(:)) * 1.25;
+    top = peak * 1.9;
+    plot(ax, ms(samples), currents(:, 1), 'b', ms(samples), currents(:, 2), 'r', 'linewidth', 1.2);
+    hold(ax, 'on');
+    plot(ax, [ms(spikes)'; ms(spikes)'], [1.45; 1.8] * peak * ones(1, numel(spikes)), 'k');
+    plot(ax, [edges; edges], [bottom bottom; top top], 'k--');
+    hold(ax, 'off');
+    xlim(ax, span);
+    ylim(ax, [bottom, top]);
+    ylabel(ax, 'current (nA)');
+    legend(ax, {'excitatory', 'inhibitory', 'spikes'}, 'location', 'southwest');
+    title(ax, 'A   pulsesum(spikes, h, [200 999]): each spike''s currents, summed over the window (dashed)');
+    text(ax, 1, peak * 1.2, 'before the window:');
+    text(ax, 1, peak * 0.95, 'not in the result');
+    text(ax, edges(1) + 0.4, peak * 1.2, '<- a current begun before the window is clipped');
+    text(ax, edges(2) + 1, peak * 1.2, 'after the window:');
+    text(ax, edges(2) + 1, peak * 0.95, 'spikes add nothing');
+
+    % B: densify, the coarse stimulus upsampled by 80. Coarse sample m
+    % (from 0) lands on row 39 + 80 m (from 0); the first and last 40 rows
+    % ramp from and to a zero that stands one step beyond each end.
+    ax = axes('position', [0.08 0.41 0.88 0.22]);
+    rows = twin(1) + (0:numel(stimulus) - 1);
+    at = twin(1) + 39 + 80 * (0:numel(coarse) - 1);
+    phantom = [at(1) - 80, at(end) + 80];
+    plot(ax, ms(rows), stimulus, 'b', 'linewidth', 1.5);
+    hold(ax, 'on');
+    plot(ax, ms(at), coarse, 'ko', 'markersize', 7);
+    plot(ax, ms([phantom(1), at(1)]), [0, coarse(1)], '--', 'color', grey, 'linewidth', 1.5);
+    plot(ax, ms([at(end), phantom(2)]), [coarse(end), 0], '--', 'color', grey, 'linewidth', 1.5);
+    plot(ax, ms(phantom), [0 0], 's', 'color', grey, 'markersize', 7);
+    plot(ax, [edges; edges], [-2 -2; 5 5], 'k--');
+    hold(ax, 'off');
+    xlim(ax, span);
+    ylim(ax, [-2, 5]);
+    ylabel(ax, 'stimulus (arb. units)');
+    legend(ax, {'densify(coarse, 80)', 'coarse samples, every 8 ms'}, 'location', 'northeast');
+    title(ax, 'B   densify(coarse, 80): linear between samples; beyond the ends it ramps to zero');
+    text(ax, 1, 3.9, 'ramps up from a zero');
+    text(ax, 1, 3.2, 'one step before sample 1 (square)');
+    text(ax, edges(2) + 1, -0.6, 'ramps down to a zero');
+    text(ax, edges(2) + 1, -1.3, 'one step after the last');
+
+    % C: slidedot, the summed current smoothed forward by a kernel of 200
+    % samples; over the last 199 samples it is cut short at the signal's end.
+    ax = axes('position', [0.08 0.09 0.88 0.22]);
+    low = min(total) * 1.2;
+    high = max(total) + 0.5 * (max(total) - min(total));
+    plot(ax, ms(samples), total, 'color', grey);
+    hold(ax, 'on');
+    plot(ax, ms(samples), smooth, 'b', 'linewidth', 2);
+    plot(ax, [edges; edges], [low low; high high], 'k--');
+    plot(ax, ms(twin(2) - 199) * [1 1], [low high], 'k:', 'linewidth', 1.5);
+    hold(ax, 'off');
+    xlim(ax, span);
+    ylim(ax, [low, high]);
+    xlabel(ax, 'time (ms), sampled at 10 kHz; dashed: the window, samples 200 .. 999');
+    ylabel(ax, 'current (nA)');
+    legend(ax, {'summed current', 'slidedot(sum, kernel of 200 samples)'}, 'location', 'southwest');
+    title(ax, 'C   slidedot(sum, kernel): forward-weighted sums; the kernel is cut short at the end');
+    text(ax, ms(twin(2) - 199) + 0.4, high - 0.12 * (high - low), 'last 199 samples: the kernel cut short,');
+    text(ax, ms(twin(2) - 199) + 0.4, high - 0.24 * (high - low), 'fewer terms, no zero padding');
+
     if inOctave
-        print(fig, '-dpngcairo', '-r100', pngfile);
+        print(fig, '-dpngcairo', pngfile);
     else
-        print(fig, '-dpng', '-r100', pngfile);
+        print(fig, '-dpng', '-r72', pngfile);
     end
     close(fig);
     fprintf('figure: %s\n', pngfile);
