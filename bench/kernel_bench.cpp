@@ -65,6 +65,17 @@ void registerSlidedot() {
             };
         benchmark::RegisterBenchmark((group + "/plain").c_str(), run, plain::slidingDot)
             ->Unit(benchmark::kMillisecond);
+        // The copy bandwidth of the same arrays: read the signal, write the
+        // output. With the multiply-add ceiling it bounds the kernel.
+        benchmark::RegisterBenchmark((group + "/copy").c_str(), [c](benchmark::State& state) {
+            std::vector<double> x = randomValues(static_cast<std::size_t>(c.n), 1);
+            std::vector<double> y(static_cast<std::size_t>(c.n));
+            for (auto _ : state) {
+                std::memcpy(y.data(), x.data(), x.size() * sizeof(double));
+                benchmark::DoNotOptimize(y.data());
+                benchmark::ClobberMemory();
+            }
+        })->Unit(benchmark::kMillisecond);
         for (SimdPath path :
              {SimdPath::Scalar, SimdPath::Portable, SimdPath::Avx2, SimdPath::Avx512}) {
             if (!simdPathAvailable(path)) continue;
@@ -279,8 +290,24 @@ public:
             if (group == "ceiling") continue;
             const auto plainRun = variants.find("plain");
             const auto memsetRun = variants.find("memset");
+            const auto copyRun = variants.find("copy");
             for (const auto& [variant, e] : variants) {
-                if (variant == "plain" || variant == "memset") continue;
+                if (variant == "plain" || variant == "memset" || variant == "copy") continue;
+                if (copyRun != variants.end() && ceiling != table_.end() &&
+                    ceiling->second.count(variant) != 0) {
+                    // The roofline: the longer of the time at the multiply-add
+                    // ceiling and the time to copy the same arrays.
+                    const double terms = e.rate * e.seconds;
+                    const double atCeiling = terms / ceiling->second.at(variant).rate;
+                    const double bound = std::max(atCeiling, copyRun->second.seconds);
+                    const double vsPlain =
+                        plainRun == variants.end() ? 0 : plainRun->second.seconds / e.seconds;
+                    std::printf("%-52s %-9s %12.4g %8.2fx %8.0f%% of roofline (%s-bound)\n",
+                                group.c_str(), variant.c_str(), e.rate, vsPlain,
+                                100 * bound / e.seconds,
+                                atCeiling >= copyRun->second.seconds ? "arithmetic" : "memory");
+                    continue;
+                }
                 const double vsPlain =
                     plainRun == variants.end() ? 0 : plainRun->second.seconds / e.seconds;
                 double vsOther = 0;
