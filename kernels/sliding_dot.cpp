@@ -66,6 +66,18 @@ void finishCutShort(const Problem& p, Index i0, Index width, Index done) {
 // unrolled: the same sums, in the same order. Each accumulator goes straight
 // to the output with an unaligned store, so no vector needs an aligned stack
 // slot.
+// Term l of every output of a block: lane t of accumulator v, for output
+// i0 + v * Lanes + t, adds the rounded product h[l] * x[i0 + v * Lanes + t + l].
+template <class Vec, int Lanes, int Vectors>
+SPIKEFOLD_INLINE void addTerm(Vec* acc, const double* xs, double hl, Index l) {
+    SPIKEFOLD_UNROLL
+    for (int v = 0; v < Vectors; ++v) {
+        Vec xv;
+        std::memcpy(&xv, xs + l + v * Lanes, sizeof xv);
+        acc[v] = acc[v] + hl * xv;
+    }
+}
+
 template <class Vec, int Lanes, int Vectors, int FixedM>
 SPIKEFOLD_INLINE void slideBlocks(const Problem& p) {
     constexpr Index width = Index{Lanes} * Vectors;
@@ -81,23 +93,11 @@ SPIKEFOLD_INLINE void slideBlocks(const Problem& p) {
         if (FixedM > 0 && common == FixedM) {
             SPIKEFOLD_UNROLL
             for (Index l = 0; l < FixedM; ++l) {
-                const double hl = p.h[l];
-                SPIKEFOLD_UNROLL
-                for (int v = 0; v < Vectors; ++v) {
-                    Vec xv;
-                    std::memcpy(&xv, xs + l + v * Lanes, sizeof xv);
-                    acc[v] = acc[v] + hl * xv;
-                }
+                addTerm<Vec, Lanes, Vectors>(acc, xs, p.h[l], l);
             }
         } else {
             for (Index l = 0; l < common; ++l) {
-                const double hl = p.h[l];
-                SPIKEFOLD_UNROLL
-                for (int v = 0; v < Vectors; ++v) {
-                    Vec xv;
-                    std::memcpy(&xv, xs + l + v * Lanes, sizeof xv);
-                    acc[v] = acc[v] + hl * xv;
-                }
+                addTerm<Vec, Lanes, Vectors>(acc, xs, p.h[l], l);
             }
         }
         SPIKEFOLD_UNROLL

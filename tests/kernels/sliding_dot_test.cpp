@@ -159,9 +159,14 @@ TEST_P(SlidePaths, MatchesThePlainLoopAtEveryBlockEdge) {
     }
 }
 
+// Long signals, with every kernel length that has its own unrolled loop
+// (1 .. 16), the first that has not, and long kernels.
 TEST_P(SlidePaths, MatchesThePlainLoopOnLongSignals) {
     testbits::NastyValues values(9u, 0.001);
-    for (std::size_t m : {8u, 64u, 517u}) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t m = 1; m <= 17; ++m) lengths.push_back(m);
+    lengths.insert(lengths.end(), {64u, 517u});
+    for (std::size_t m : lengths) {
         const std::vector<double> x = values.many(3001);
         const std::vector<double> h = values.many(m);
         EXPECT_TRUE(sameBits(slide(GetParam(), x, h), reference(x, h))) << "m " << m;
