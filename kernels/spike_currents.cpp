@@ -5,19 +5,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kernels/streaming.hpp"
-
 namespace {
 
 using Index = std::int64_t;
 
 // Rows of one output column summed together in a block that stays in the
-// first-level cache: 16 KiB.
+// first-level cache: 16 KiB. Finished blocks go to the output with plain
+// stores: a host's new output is mostly memory just mapped and zeroed by the
+// system, still in the caches, where streaming stores past the caches
+// measured slower.
 constexpr Index kBlockRows = 2048;
-
-// Outputs of at least this many bytes are written past the caches: they do
-// not fit in them anyway, and streaming stores spare reading each line first.
-constexpr Index kStreamBytes = Index{8} << 20;
 
 // The spikes that are processed: from the end of the skip phase to the
 // first spike at or beyond the stop threshold.
@@ -96,7 +93,6 @@ void sumInListOrder(const double* s, Processed range, const DoubleMatrix& h, std
 void sumInBlocks(const double* s, Processed range, const DoubleMatrix& h, std::int32_t t0,
                  const DoubleMatrix& out) {
     const Index R = out.rows, L = h.rows;
-    const bool stream = R * out.cols * Index{sizeof(double)} >= kStreamBytes;
     double block[kBlockRows];
     for (Index j = 0; j < out.cols; ++j) {
         double* col = out.data + j * R;
@@ -115,15 +111,14 @@ void sumInBlocks(const double* s, Processed range, const DoubleMatrix& h, std::i
             here.end = here.begin;
             while (here.end < reach.end && static_cast<Index>(s[here.end]) <= hi) ++here.end;
             if (here.begin == here.end) {
-                fillZeros(col + b0, rows, stream);
+                std::fill(col + b0, col + b0 + rows, 0.0);
                 continue;
             }
             std::fill(block, block + rows, 0.0);
             addSpikes(s, here, w, L, lo, hi, block);
-            copyOut(col + b0, block, rows, stream);
+            std::memcpy(col + b0, block, static_cast<std::size_t>(rows) * sizeof(double));
         }
     }
-    if (stream) streamFence();
 }
 
 }  // namespace

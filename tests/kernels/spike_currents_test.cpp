@@ -148,8 +148,7 @@ TEST(Pulsesum, MatchesThePlainLoopOnAwkwardValues) {
     }
 }
 
-// Long windows: ascending spikes are summed in blocks of rows, and outputs
-// of 8 MiB and more are written with streaming stores. Spikes sit on and
+// Long windows: ascending spikes are summed in blocks of rows. Spikes sit on and
 // around the block edges, repeat, start before the window and run past it;
 // every element must match the spike-by-spike loop.
 TEST(Pulsesum, MatchesThePlainLoopAcrossBlocks) {
@@ -162,8 +161,8 @@ TEST(Pulsesum, MatchesThePlainLoopAcrossBlocks) {
         {"short waveforms over many blocks", 7, 2, -100, 9000, true},
         {"waveform longer than a block", 5000, 1, 0, 12000, true},
         {"window not starting on a block edge", 33, 3, 17, 4500, true},
-        {"streamed output, one column", 100, 1, 0, 1100000, true},
-        {"streamed output, odd rows, two columns", 64, 2, -5, 600000, true},
+        {"long output, one column", 100, 1, 0, 1100000, true},
+        {"long output, odd rows, two columns", 64, 2, -5, 600000, true},
         {"unsorted spikes", 40, 2, 0, 20000, false},
     };
     testbits::NastyValues values(21u, 0.01);
@@ -183,22 +182,6 @@ TEST(Pulsesum, MatchesThePlainLoopAcrossBlocks) {
                              reference(spikes, c.L, c.K, h, c.t0, c.t1)))
             << c.what;
     }
-}
-
-// An output that does not start on a 16-byte boundary, as a host may hand
-// over: the streamed copy begins with one plain store.
-TEST(Pulsesum, StreamsIntoAnOutputOffByOneElement) {
-    const std::int32_t R = 1100001, L = 3;
-    std::vector<double> s = {-1, 0, 5, 2047, 2048, 1100000};
-    std::vector<double> h = {1, 2, 4};
-    std::vector<double> got(static_cast<std::size_t>(R) + 1, kNotWritten);
-    std::vector<double> want(static_cast<std::size_t>(R), 0.0);
-    sumSpikeCurrents(DoubleMatrix{6, 1, s.data()}, DoubleMatrix{L, 1, h.data()}, 0, R - 1,
-                     DoubleMatrix{R, 1, got.data() + 1});
-    plain::spikeCurrents(DoubleMatrix{6, 1, s.data()}, DoubleMatrix{L, 1, h.data()}, 0, R - 1,
-                         DoubleMatrix{R, 1, want.data()});
-    EXPECT_TRUE(sameBits(got[0], kNotWritten)) << "the element before the output was written";
-    EXPECT_TRUE(sameBits(std::vector<double>(got.begin() + 1, got.end()), want));
 }
 
 }  // namespace
