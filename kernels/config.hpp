@@ -27,11 +27,17 @@
 #if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD != 0 && FLT_EVAL_METHOD != -1
 #error "the kernels need FLT_EVAL_METHOD == 0: every double operation rounded to double"
 #endif
-#if defined(__i386__) && !defined(__SSE2_MATH__) && !defined(_M_IX86_FP)
+#if defined(__i386__) && !defined(__SSE2_MATH__)
 #error "32-bit x86 kernels need SSE2 arithmetic (-msse2 -mfpmath=sse)"
 #endif
+#if defined(_M_IX86) && (!defined(_M_IX86_FP) || _M_IX86_FP < 2)
+#error "32-bit x86 kernels need SSE2 arithmetic (/arch:SSE2)"
+#endif
 
-// No contraction of a * b + c into a fused multiply-add.
+// No contraction of a * b + c into a fused multiply-add: GCC's optimize
+// pragma holds even against -ffp-contract=fast; Clang's pragma holds against
+// its default (-ffp-contract=on, Apple's too), while an explicit
+// -ffp-contract=fast overrides every pragma by Clang's design.
 #if defined(__clang__)
 #pragma clang fp contract(off)
 #elif defined(__GNUC__)
