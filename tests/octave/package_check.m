@@ -22,6 +22,20 @@ function package_check (tarball)
       endif
       check_help (name{1}, "installed package");
     endfor
+    ## One version: the package's, the toolbox's, and what ver shows.
+    v = ver ("spikefold");
+    if (isempty (v) || ! strcmp (v.Version, spikefold ()))
+      error ("ver spikefold does not show version %s", spikefold ());
+    endif
+    text = evalc ("citation spikefold");
+    if (isempty (strfind (text, ["version " spikefold()])))
+      error ("citation spikefold does not cite version %s:\n%s", spikefold (), text);
+    endif
+    text = evalc ("help spikefold");
+    if (isempty (strfind (text, "densify")))
+      error ("help spikefold does not list the functions:\n%s", text);
+    endif
+    evalc ("spikefold_examples");
     report = evalc ("pkg ('test', 'spikefold')");
     printf ("%s", report);
     passed = regexp (report, "PASS\\s+(\\d+)", "tokens", "once");
