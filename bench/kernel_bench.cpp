@@ -243,10 +243,10 @@ void registerPulsesum() {
             const DoubleMatrix ss{kSpikes, 1, s.data()}, hs{kL, K, h.data()},
                 ys{kWindow, K, y.data()};
             for (auto _ : state) {
-                state.PauseTiming();
-                std::fill(y.begin(), y.end(), 0.0);
-                state.ResumeTiming();
+                // The plain loop adds into zeros, which it must write first;
+                // the kernel writes every element itself.
                 if (plainLoop) {
+                    std::fill(y.begin(), y.end(), 0.0);
                     plain::spikeCurrents(ss, hs, 0, kWindow - 1, ys);
                 } else {
                     sumSpikeCurrents(ss, hs, 0, kWindow - 1, ys);

@@ -59,6 +59,11 @@
 %     densify([1 10; 3 30], 2)
 %     % ans = [1 10; 2 20; 3 30; 1.5 15]
 %
+%   Exactness
+%     Every element that is not NaN is the same, bit for bit, on every
+%     machine, compiler and vector unit; a NaN result is NaN, but its sign
+%     and payload may differ, as IEEE 754 leaves them open.
+%
 %   See also PULSESUM, SLIDEDOT, INTERP1, RESAMPLE.
 
 %!assert (densify ([4; 8], 4), [3; 4; 5; 6; 7; 8; 6; 4])

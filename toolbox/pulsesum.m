@@ -63,6 +63,11 @@
 %     pulsesum([2; 7.9; 8; 12.5; 14; 15], [1; 2; 3; 4], [10 14])'
 %     % ans = 7  4  1  2  4
 %
+%   Exactness
+%     Every element that is not NaN is the same, bit for bit, on every
+%     machine, compiler and vector unit; a NaN result is NaN, but its sign
+%     and payload may differ, as IEEE 754 leaves them open.
+%
 %   See also DENSIFY, SLIDEDOT, FILTER, ACCUMARRAY, CONV.
 
 %!assert (pulsesum ([2; 7.9; 8; 12.5; 14; 15], [1; 2; 3; 4], [10 14]), [7; 4; 1; 2; 4])

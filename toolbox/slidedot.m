@@ -46,6 +46,11 @@
 %     slidedot([1 2 3 4 5], [1 10 100])
 %     % ans = 321  432  543  54  5
 %
+%   Exactness
+%     Every element that is not NaN is the same, bit for bit, on every
+%     machine, compiler and vector unit; a NaN result is NaN, but its sign
+%     and payload may differ, as IEEE 754 leaves them open.
+%
 %   See also FILTER, CONV, XCORR, DENSIFY, PULSESUM.
 
 %!assert (slidedot ([1 2 3 4 5], [1 10 100]), [321 432 543 54 5])
