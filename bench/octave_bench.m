@@ -6,20 +6,9 @@
 ## kept, since the machine is shared. It also times the host's own filter
 ## before the modules ran and after each of them.
 function octave_bench (build)
-  mexdir = tempname ();
-  mkdir (mexdir);
-  unwind_protect
-    ## The MEX modules under names of their own, so both kinds are callable.
-    for name = {"densify", "pulsesum", "slidedot"}
-      copyfile (fullfile (build, "mex", [name{1} ".mex"]), fullfile (mexdir, [name{1} "_mex.mex"]));
-    endfor
-    addpath (fullfile (build, "oct"), mexdir);
-    run_all ();
-  unwind_protect_cleanup
-    rmpath (fullfile (build, "oct"), mexdir);
-    confirm_recursive_rmdir (false, "local");
-    rmdir (mexdir, "s");
-  end_unwind_protect
+  addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "tests", "octave"));
+  guard = both_kinds (build);
+  run_all ();
 endfunction
 
 function run_all ()

@@ -5,30 +5,18 @@
 ## sparse and other classes, ranges, empties and every argument count from
 ## zero to four.
 function kinds_agree (build)
-  mexdir = tempname ();
-  mkdir (mexdir);
-  unwind_protect
-    ## The MEX modules under names of their own, so both kinds are callable.
-    names = {"densify", "pulsesum", "slidedot"};
-    for i = 1:numel (names)
-      copyfile (fullfile (build, "mex", [names{i} ".mex"]), fullfile (mexdir, [names{i} "_mex.mex"]));
+  guard = both_kinds (build);
+  check_kind ("oct");
+  names = {"densify", "pulsesum", "slidedot"};
+  n = 0;
+  for i = 1:numel (names)
+    list = inputs_for (names{i});
+    for k = 1:numel (list)
+      compare (names{i}, list{k});
+      n += 1;
     endfor
-    addpath (fullfile (build, "oct"), mexdir);
-    check_kind ("oct");
-    n = 0;
-    for i = 1:numel (names)
-      for k = 1:numel (inputs_for (names{i}))
-        args = inputs_for (names{i}){k};
-        compare (names{i}, args);
-        n += 1;
-      endfor
-    endfor
-    printf ("the .oct and .mex modules agree on %d calls\n", n);
-  unwind_protect_cleanup
-    rmpath (fullfile (build, "oct"), mexdir);
-    confirm_recursive_rmdir (false, "local");
-    rmdir (mexdir, "s");
-  end_unwind_protect
+  endfor
+  printf ("the .oct and .mex modules agree on %d calls\n", n);
 endfunction
 
 ## Argument lists that every module gets: common shapes and classes, then
