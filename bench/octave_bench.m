@@ -23,7 +23,7 @@ function run_all ()
   fb = randn (8, 1);
   filter_before = best ({@() filter (fb, 1, fx)});
 
-  printf ("%-40s %9s %9s %9s  %-26s %s\n", "work", ".oct", ".mex", "other", "ratio", "bits");
+  printf ("%-52s %9s %9s %9s  %-26s %s\n", "work", ".oct", ".mex", "other", "ratio", "bits");
   ## slidedot against filter with the kernel reversed.
   for m = [8 64 512]
     n = 1e6;
@@ -110,7 +110,7 @@ function line (what, t, ratio, unit, agree)
   if (numel (t) > 2)
     other = sprintf ("%9.2f", 1e3 * t(3));
   endif
-  printf ("%-40s %9.2f %9.2f %9s  %6.2f%-20s %s\n", what, 1e3 * t(1), 1e3 * t(2), other, ratio, ...
+  printf ("%-52s %9.2f %9.2f %9s  %6.2f%-20s %s\n", what, 1e3 * t(1), 1e3 * t(2), other, ratio, ...
           unit, agree);
 endfunction
 
