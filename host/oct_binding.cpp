@@ -43,10 +43,12 @@ OctCall& oct(void* binding) {
     return *static_cast<OctCall*>(binding);
 }
 
+#if OCTAVE_MAJOR_VERSION >= 7
 // The allocator type of Octave's arrays (polymorphic where the build has it).
 template <class T, class A>
 A allocatorOf(const Array<T, A>*);
 using OutputAllocator = decltype(allocatorOf(static_cast<const Array<double>*>(nullptr)));
+#endif
 
 }  // namespace
 
@@ -94,17 +96,23 @@ double* Call::createOutputData(std::int32_t rows, std::int32_t cols, Fill fill) 
     OctCall& c = oct(binding_);
     const dim_vector dims(rows, cols);
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    c.created = true;
     if (fill == Fill::Zeros || count == 0) {
-        c.output = NDArray(dims);  // value-initialised: all +0
-        c.created = true;
+        c.output = NDArray(dims, 0.0);
         return c.output.fortran_vec();
     }
-    // Storage from the allocator the array frees it with, never filled.
+#if OCTAVE_MAJOR_VERSION >= 7
+    // Octave 7 value-initialises a new array; storage from the allocator the
+    // array frees it with is never filled.
     OutputAllocator allocator;
     double* data = std::allocator_traits<OutputAllocator>::allocate(allocator, count);
     adviseHugePages(data, count);
     c.output = NDArray(Array<double>(data, dims, allocator));
-    c.created = true;
+#else
+    // Earlier versions leave a new array's doubles unset.
+    c.output = NDArray(dims);
+    adviseHugePages(c.output.fortran_vec(), count);
+#endif
     return c.output.fortran_vec();
 }
 
