@@ -64,7 +64,12 @@ double* Call::createOutputData(std::int32_t rows, std::int32_t cols, Fill fill) 
     plhs[0] = mxCreateUninitNumericMatrix(static_cast<std::size_t>(rows),
                                           static_cast<std::size_t>(cols), mxDOUBLE_CLASS, mxREAL);
     double* data = mxGetPr(plhs[0]);
+#if defined(HAVE_OCTAVE)
+    // Octave's MEX arrays come from the C library's malloc, which maps large
+    // blocks on their own; MATLAB's memory manager is not known, so its
+    // arrays are left as they come.
     adviseHugePages(data, static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+#endif
     return data;
 }
 
