@@ -30,7 +30,7 @@ public:
     // The first dimension of input i, and the product of the others.
     std::uint64_t rowCount(int i) const;
     std::uint64_t columnCount(int i) const;
-    bool isDouble(int i) const;   // double class, full or sparse, real or complex
+    bool isDouble(int i) const;  // double class, full or sparse, real or complex
     bool isComplex(int i) const;
     bool isSparse(int i) const;
     // The real parts of a full double input, contiguous and column-major.

@@ -48,6 +48,16 @@ OctCall& oct(void* binding) {
 template <class T, class A>
 A allocatorOf(const Array<T, A>*);
 using OutputAllocator = decltype(allocatorOf(static_cast<const Array<double>*>(nullptr)));
+
+// A new array of +0: Octave 7 value-initialises its elements.
+NDArray zeroArray(const dim_vector& dims) {
+    return NDArray(dims);
+}
+#else
+// A new array of +0: earlier versions leave its elements unset.
+NDArray zeroArray(const dim_vector& dims) {
+    return NDArray(dims, 0.0);
+}
 #endif
 
 }  // namespace
@@ -98,12 +108,11 @@ double* Call::createOutputData(std::int32_t rows, std::int32_t cols, Fill fill) 
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
     c.created = true;
     if (fill == Fill::Zeros || count == 0) {
-        c.output = NDArray(dims, 0.0);
+        c.output = zeroArray(dims);
         return c.output.fortran_vec();
     }
 #if OCTAVE_MAJOR_VERSION >= 7
-    // Octave 7 value-initialises a new array; storage from the allocator the
-    // array frees it with is never filled.
+    // Storage from the allocator the array frees it with, never filled.
     OutputAllocator allocator;
     double* data = std::allocator_traits<OutputAllocator>::allocate(allocator, count);
     adviseHugePages(data, count);

@@ -68,8 +68,7 @@ typedef double SpikefoldVec2 __attribute__((vector_size(16)));
 
 // The wide x86 paths, chosen at run time: x86-64 only, where SSE2 is the
 // arithmetic of every double operation.
-#if defined(SPIKEFOLD_VECTOR_TYPES) && defined(__x86_64__) && \
-    !defined(SPIKEFOLD_DISABLE_X86_PATHS)
+#if defined(SPIKEFOLD_VECTOR_TYPES) && defined(__x86_64__) && !defined(SPIKEFOLD_DISABLE_X86_PATHS)
 #define SPIKEFOLD_X86_PATHS 1
 typedef double SpikefoldVec4 __attribute__((vector_size(32)));
 typedef double SpikefoldVec8 __attribute__((vector_size(64)));

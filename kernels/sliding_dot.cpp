@@ -115,9 +115,9 @@ SPIKEFOLD_INLINE void slideBlocks(const Problem& p) {
 template <class Vec, int Lanes, int Vectors>
 SPIKEFOLD_INLINE void slideAnyLength(const Problem& p) {
     switch (p.m) {
-#define SPIKEFOLD_FIXED_M(M)                         \
-    case M:                                          \
-        slideBlocks<Vec, Lanes, Vectors, M>(p);      \
+#define SPIKEFOLD_FIXED_M(M)                    \
+    case M:                                     \
+        slideBlocks<Vec, Lanes, Vectors, M>(p); \
         return;
         SPIKEFOLD_FIXED_M(1)
         SPIKEFOLD_FIXED_M(2)

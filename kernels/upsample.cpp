@@ -114,7 +114,7 @@ void upsampleScalar(const DoubleMatrix& x, const UpsamplePlan& plan, const Doubl
 
 template <class Vec, int Lanes>
 SPIKEFOLD_INLINE void upsampleVector(const DoubleMatrix& x, const UpsamplePlan& plan,
-                                const DoubleMatrix& y) {
+                                     const DoubleMatrix& y) {
     const Index N = x.cols;
     const Index M = x.rows;
     const Index R = plan.outRows;
@@ -175,7 +175,7 @@ void upsamplePortable(const DoubleMatrix& x, const UpsamplePlan& p, const Double
 // Runs no wider than the factor, and 8 lanes only for large factors: wider
 // runs would mostly write rows that are written again.
 SPIKEFOLD_TARGET_AVX2 void upsampleAvx2(const DoubleMatrix& x, const UpsamplePlan& p,
-                                   const DoubleMatrix& y) {
+                                        const DoubleMatrix& y) {
     if (p.factor <= 2) {
         upsampleVector<SpikefoldVec2, 2>(x, p, y);
     } else {
@@ -183,7 +183,7 @@ SPIKEFOLD_TARGET_AVX2 void upsampleAvx2(const DoubleMatrix& x, const UpsamplePla
     }
 }
 SPIKEFOLD_TARGET_AVX512 void upsampleAvx512(const DoubleMatrix& x, const UpsamplePlan& p,
-                                       const DoubleMatrix& y) {
+                                            const DoubleMatrix& y) {
     if (p.factor <= 2) {
         upsampleVector<SpikefoldVec2, 2>(x, p, y);
     } else if (p.factor < 16) {

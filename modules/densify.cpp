@@ -11,18 +11,18 @@ namespace {
 void checkInputs(host::Call& call) {
     if (!call.isRealFullDouble(0)) {
         call.failWithId("densify:xNotRealDouble",
-                         "x must be a real, full (non-sparse) double array");
+                        "x must be a real, full (non-sparse) double array");
     }
     if (!call.isRealFullDouble(1)) {
         call.failWithId("densify:nbnsNotRealDouble",
-                         "nbns must be a real, full (non-sparse) double array");
+                        "nbns must be a real, full (non-sparse) double array");
     }
     if (call.elementCount(1) == 0) {
         call.failWithId("densify:nbnsEmpty", "nbns must hold at least one element");
     }
     if (!call.fits32(0)) {
         call.failWithId("densify:xTooLarge",
-                         "x must have at most 2^31 - 1 rows, columns and elements");
+                        "x must have at most 2^31 - 1 rows, columns and elements");
     }
 }
 
@@ -33,13 +33,13 @@ void checkInputs(host::Call& call) {
 std::int32_t checkedOutputRows(host::Call& call, const UpsamplePlan& plan, const DoubleMatrix& x) {
     if (plan.factor >= 1 && x.rows == 0 && x.cols > 0) {
         call.failWithId("densify:xNoRows",
-                         "x must have at least one row when it has columns and nbns >= 1");
+                        "x must have at least one row when it has columns and nbns >= 1");
     }
     const std::int64_t rows = plan.factor >= 1 ? std::int64_t{plan.factor} * x.rows
                                                : std::max<std::int64_t>(plan.outRows, 0);
     if (rows > host::kMaxElements || rows * x.cols > host::kMaxElements) {
         call.failWithId("densify:outputTooLarge",
-                         "nbns * rows(x) rows by columns(x) must stay within 2^31 - 1 elements");
+                        "nbns * rows(x) rows by columns(x) must stay within 2^31 - 1 elements");
     }
     return static_cast<std::int32_t>(rows);
 }

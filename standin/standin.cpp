@@ -57,6 +57,17 @@ mxArray* make(ArrayClass cls, std::size_t rows, std::size_t cols) {
     return a;
 }
 
+// The call's output of rows x cols, every element holding fill.
+mxArray* createOutput(std::size_t rows, std::size_t cols, double fill, bool uninitialised) {
+    mxArray* a = make(ArrayClass::Double, rows, cols);
+    a->re.assign(rows * cols, fill);
+    a->label = "out";
+    a->isOutput = true;
+    a->uninitialised = uninitialised;
+    state().created = a;
+    return a;
+}
+
 void note(const char* what, const mxArray* array) {
     if (state().active) {
         state().log.push_back(std::string(what) + "(" + array->label + ")");
@@ -203,13 +214,8 @@ mxArray* mxCreateDoubleMatrix_700(int rows, int cols, mxComplexity complexity) {
     if (rows < 0 || cols < 0) {
         raise("standin:negativeSize", "the host was asked for a negative size");
     }
-    mxArray* a = standin::make(standin::ArrayClass::Double, static_cast<std::size_t>(rows),
-                               static_cast<std::size_t>(cols));
-    a->re.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0);
-    a->label = "out";
-    a->isOutput = true;
-    state().created = a;
-    return a;
+    return standin::createOutput(static_cast<std::size_t>(rows), static_cast<std::size_t>(cols),
+                                 0.0, false);
 }
 
 mxArray* mxCreateUninitNumericMatrix(size_t rows, size_t cols, mxClassID cls,
@@ -219,15 +225,9 @@ mxArray* mxCreateUninitNumericMatrix(size_t rows, size_t cols, mxClassID cls,
                               std::to_string(cols) + ", " + std::to_string(cls) + ", " +
                               std::to_string(complexity) + ")");
     }
-    mxArray* a = standin::make(standin::ArrayClass::Double, rows, cols);
     double unwritten;
     std::memcpy(&unwritten, &standin::kUnwrittenBits, sizeof unwritten);
-    a->re.assign(rows * cols, unwritten);
-    a->label = "out";
-    a->isOutput = true;
-    a->uninitialised = true;
-    state().created = a;
-    return a;
+    return standin::createOutput(rows, cols, unwritten, true);
 }
 
 void mexErrMsgTxt(const char* message) {

@@ -158,9 +158,9 @@ TEST_F(DensifyEntry, TakesTheOutputDataOnlyAfterStoringIt) {
     for (const std::string& line : r.log) {
         if (line.rfind("mxGetPr", 0) == 0 || line.rfind("mxCreate", 0) == 0) data.push_back(line);
     }
-    EXPECT_EQ(data,
-              (std::vector<std::string>{"mxGetPr(in0)", "mxGetPr(in1)",
-                                        "mxCreateUninitNumericMatrix(8, 1, 6, 0)", "mxGetPr(out)"}));
+    EXPECT_EQ(data, (std::vector<std::string>{"mxGetPr(in0)", "mxGetPr(in1)",
+                                              "mxCreateUninitNumericMatrix(8, 1, 6, 0)",
+                                              "mxGetPr(out)"}));
     EXPECT_TRUE(r.uninitialised);
 }
 

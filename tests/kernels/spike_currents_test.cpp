@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
              -2147483648,
              -2147483646,
              {0, 1, 3}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return testpaths::caseName(info.param.what); });
+    [](const ::testing::TestParamInfo<Case>& info) {
+        return testpaths::caseName(info.param.what);
+    });
 
 TEST(Pulsesum, TimeAtTheBottomOfTheRangeAddsNothing) {
     // -2^31 itself adds nothing; the next spike is still placed.
@@ -169,7 +171,7 @@ TEST(Pulsesum, MatchesThePlainLoopAcrossBlocks) {
     for (const Case& c : cases) {
         std::mt19937 rng(7u);
         std::uniform_int_distribution<std::int64_t> at(std::int64_t{c.t0} - c.L - 10,
-                                                        std::int64_t{c.t1} + 10);
+                                                       std::int64_t{c.t1} + 10);
         std::vector<double> spikes;
         for (int i = 0; i < 3000; ++i) spikes.push_back(static_cast<double>(at(rng)) + 0.5);
         for (std::int64_t edge = c.t0; edge <= c.t1; edge += 2048) {

@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NaN reaches the row after", 2, 3, 1, {1, kNaN, 3}, {1, kNaN, kNaN, kNaN, kNaN, 1.5}},
         Case{"nbns below 1 writes nothing", 0.5, 2, 3, {1, 2, 3, 4, 5, 6}, {}},
         Case{"no columns", 2, 3, 0, {}, {}}),
-    [](const ::testing::TestParamInfo<Case>& info) { return testpaths::caseName(info.param.what); });
+    [](const ::testing::TestParamInfo<Case>& info) {
+        return testpaths::caseName(info.param.what);
+    });
 
 TEST(Upsample, TheTwoFormsDiffer) {
     // Long enough that the vector paths handle the pair rows too.

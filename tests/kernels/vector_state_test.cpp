@@ -49,14 +49,15 @@ TEST(VectorState, EveryWidePathLeavesTheUpperRegistersClean) {
     }
     // The check itself: dirty upper halves are seen, and vzeroupper clears them.
     vectorstate::clean();
-    __asm__ volatile("vxorpd %%ymm0, %%ymm0, %%ymm0\n\tvaddpd %%ymm0, %%ymm0, %%ymm1"
-                     ::: "xmm0", "xmm1");
+    __asm__ volatile("vxorpd %%ymm0, %%ymm0, %%ymm0\n\tvaddpd %%ymm0, %%ymm0, %%ymm1" ::
+                         : "xmm0", "xmm1");
     const bool seesDirty = vectorstate::dirtyUpper() != 0;
     vectorstate::clean();
     const bool seesClean = vectorstate::dirtyUpper() == 0;
     if (!seesDirty || !seesClean) {
         GTEST_SKIP() << "this CPU (or its hypervisor) does not report the register state in use "
-                        "faithfully: dirty seen " << seesDirty << ", clean seen " << seesClean;
+                        "faithfully: dirty seen "
+                     << seesDirty << ", clean seen " << seesClean;
     }
 
     for (SimdPath path : {SimdPath::Avx2, SimdPath::Avx512}) {
