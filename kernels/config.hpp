@@ -117,12 +117,31 @@ inline __attribute__((always_inline)) T spikefoldOpaque(T value) {
 
 // ---- helpers for the vector code ------------------------------------------------
 
+// Hides where a pointer points from the optimiser, so that the loads through
+// it stay loads: without it GCC keeps values loaded at one step of a loop in
+// registers for the next steps, which run out and spill the sums instead.
+//
+// SPIKEFOLD_PREFETCH(address) and SPIKEFOLD_PREFETCH_FOR_WRITE(address) ask
+// for the cache line of an address that is read or written soon; a hint
+// only, which never faults.
+#if defined(__GNUC__)
+#define SPIKEFOLD_FRESH_ADDRESS(pointer) __asm__("" : "+r"(pointer))
+#define SPIKEFOLD_PREFETCH(address) __builtin_prefetch(address)
+#define SPIKEFOLD_PREFETCH_FOR_WRITE(address) __builtin_prefetch(address, 1)
+#else
+#define SPIKEFOLD_FRESH_ADDRESS(pointer) static_cast<void>(0)
+#define SPIKEFOLD_PREFETCH(address) static_cast<void>(0)
+#define SPIKEFOLD_PREFETCH_FOR_WRITE(address) static_cast<void>(0)
+#endif
+
 #if defined(__GNUC__)
 #define SPIKEFOLD_INLINE inline __attribute__((always_inline))
 #define SPIKEFOLD_UNROLL _Pragma("GCC unroll 16")
+#define SPIKEFOLD_UNROLL_BY_2 _Pragma("GCC unroll 2")
 #else
 #define SPIKEFOLD_INLINE inline
 #define SPIKEFOLD_UNROLL
+#define SPIKEFOLD_UNROLL_BY_2
 #endif
 
 // GCC vector types: 2-lane blocks that compile to SSE2 on x86-64 and NEON on
@@ -130,6 +149,19 @@ inline __attribute__((always_inline)) T spikefoldOpaque(T value) {
 #if defined(__GNUC__) && !defined(SPIKEFOLD_DISABLE_VECTOR_TYPES)
 #define SPIKEFOLD_VECTOR_TYPES 1
 typedef double SpikefoldVec2 __attribute__((vector_size(16)));
+typedef long long SpikefoldLanes2 __attribute__((vector_size(16)));
+#endif
+
+// SPIKEFOLD_SHUFFLE2/4(a, b, i...): the lanes i of the concatenation a:b
+// (i below the lane count picks a lane of a, from there on a lane of b), for
+// GCC vector types; moves values, never rounds them.
+#if defined(SPIKEFOLD_VECTOR_TYPES) && defined(__clang__)
+#define SPIKEFOLD_SHUFFLE2(a, b, i0, i1) __builtin_shufflevector(a, b, i0, i1)
+#define SPIKEFOLD_SHUFFLE4(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
+#elif defined(SPIKEFOLD_VECTOR_TYPES)
+#define SPIKEFOLD_SHUFFLE2(a, b, i0, i1) __builtin_shuffle(a, b, SpikefoldLanes2{i0, i1})
+#define SPIKEFOLD_SHUFFLE4(a, b, i0, i1, i2, i3) \
+    __builtin_shuffle(a, b, SpikefoldLanes4{i0, i1, i2, i3})
 #endif
 
 // The wide x86 paths, chosen at run time: x86-64 only, where SSE2 is the
@@ -137,6 +169,7 @@ typedef double SpikefoldVec2 __attribute__((vector_size(16)));
 #if defined(SPIKEFOLD_VECTOR_TYPES) && defined(__x86_64__) && !defined(SPIKEFOLD_DISABLE_X86_PATHS)
 #define SPIKEFOLD_X86_PATHS 1
 typedef double SpikefoldVec4 __attribute__((vector_size(32)));
+typedef long long SpikefoldLanes4 __attribute__((vector_size(32)));
 typedef double SpikefoldVec8 __attribute__((vector_size(64)));
 #define SPIKEFOLD_TARGET_AVX2 __attribute__((target("avx2"), noinline))
 #define SPIKEFOLD_TARGET_AVX512 __attribute__((target("avx512f"), noinline))

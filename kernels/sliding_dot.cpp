@@ -85,9 +85,9 @@ SPIKEFOLD_INLINE void addTerm(Vec* acc, const double* xs, double hl, Index l) {
 }
 
 template <class Vec, int Lanes, int Vectors, int FixedM>
-SPIKEFOLD_INLINE void slideBlocks(const Problem& p) {
+SPIKEFOLD_INLINE void slideBlocks(const Problem& p, Index from) {
     constexpr Index width = Index{Lanes} * Vectors;
-    Index i0 = 0;
+    Index i0 = from;
     for (; i0 + width <= p.n; i0 += width) {
         const Index common = p.terms(i0 + width - 1);
         Vec acc[Vectors];
@@ -117,21 +117,205 @@ SPIKEFOLD_INLINE void slideBlocks(const Problem& p) {
     slideScalar(p, i0, p.n);
 }
 
+// Kernels of at least this many elements take interleaved tiles
+// (slideInterleaved) for all but the last outputs.
+constexpr Index kInterleavedKernel = 32;
+
+// dst[k * dstStride + j] = src[j * srcStride + k] for j, k < Lanes: a
+// square of Lanes rows turned into Lanes columns. Values are moved, never
+// rounded.
+template <class Vec, int Lanes>
+struct Transpose {
+    static SPIKEFOLD_INLINE void run(const double* src, Index srcStride, double* dst,
+                                     Index dstStride) {
+        SPIKEFOLD_UNROLL
+        for (int k = 0; k < Lanes; ++k) {
+            SPIKEFOLD_UNROLL
+            for (int j = 0; j < Lanes; ++j) dst[k * dstStride + j] = src[j * srcStride + k];
+        }
+    }
+};
+
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+template <>
+struct Transpose<SpikefoldVec2, 2> {
+    static SPIKEFOLD_INLINE void run(const double* src, Index srcStride, double* dst,
+                                     Index dstStride) {
+        SpikefoldVec2 r0, r1;
+        std::memcpy(&r0, src, sizeof r0);
+        std::memcpy(&r1, src + srcStride, sizeof r1);
+        const SpikefoldVec2 t0 = SPIKEFOLD_SHUFFLE2(r0, r1, 0, 2);
+        const SpikefoldVec2 t1 = SPIKEFOLD_SHUFFLE2(r0, r1, 1, 3);
+        std::memcpy(dst, &t0, sizeof t0);
+        std::memcpy(dst + dstStride, &t1, sizeof t1);
+    }
+};
+#endif
+
+#if defined(SPIKEFOLD_X86_PATHS)
+template <>
+struct Transpose<SpikefoldVec4, 4> {
+    static SPIKEFOLD_INLINE void run(const double* src, Index srcStride, double* dst,
+                                     Index dstStride) {
+        SpikefoldVec4 r0, r1, r2, r3;
+        std::memcpy(&r0, src, sizeof r0);
+        std::memcpy(&r1, src + srcStride, sizeof r1);
+        std::memcpy(&r2, src + 2 * srcStride, sizeof r2);
+        std::memcpy(&r3, src + 3 * srcStride, sizeof r3);
+        const SpikefoldVec4 a = SPIKEFOLD_SHUFFLE4(r0, r1, 0, 4, 2, 6);
+        const SpikefoldVec4 b = SPIKEFOLD_SHUFFLE4(r0, r1, 1, 5, 3, 7);
+        const SpikefoldVec4 c = SPIKEFOLD_SHUFFLE4(r2, r3, 0, 4, 2, 6);
+        const SpikefoldVec4 d = SPIKEFOLD_SHUFFLE4(r2, r3, 1, 5, 3, 7);
+        const SpikefoldVec4 t0 = SPIKEFOLD_SHUFFLE4(a, c, 0, 1, 4, 5);
+        const SpikefoldVec4 t1 = SPIKEFOLD_SHUFFLE4(b, d, 0, 1, 4, 5);
+        const SpikefoldVec4 t2 = SPIKEFOLD_SHUFFLE4(a, c, 2, 3, 6, 7);
+        const SpikefoldVec4 t3 = SPIKEFOLD_SHUFFLE4(b, d, 2, 3, 6, 7);
+        std::memcpy(dst, &t0, sizeof t0);
+        std::memcpy(dst + dstStride, &t1, sizeof t1);
+        std::memcpy(dst + 2 * dstStride, &t2, sizeof t2);
+        std::memcpy(dst + 3 * dstStride, &t3, sizeof t3);
+    }
+};
+#endif
+
+// Row k of rows, lane j = x[j * stride + k], for j < Lanes and k < count:
+// Lanes stripes of x side by side.
+template <class Vec, int Lanes>
+SPIKEFOLD_INLINE void interleave(const double* x, Index stride, double* rows, Index count) {
+    Index k = 0;
+    for (; k + Lanes <= count; k += Lanes) {
+        Transpose<Vec, Lanes>::run(x + k, stride, rows + k * Lanes, Lanes);
+    }
+    for (; k < count; ++k) {
+        SPIKEFOLD_UNROLL
+        for (int j = 0; j < Lanes; ++j) rows[k * Lanes + j] = x[j * stride + k];
+    }
+}
+
+// y[j * stride + k] = row k of rows, lane j: the inverse of interleave.
+template <class Vec, int Lanes>
+SPIKEFOLD_INLINE void deinterleave(const double* rows, double* y, Index stride, Index count) {
+    Index k = 0;
+    for (; k + Lanes <= count; k += Lanes) {
+        Transpose<Vec, Lanes>::run(rows + k * Lanes, Lanes, y + k, stride);
+    }
+    for (; k < count; ++k) {
+        SPIKEFOLD_UNROLL
+        for (int j = 0; j < Lanes; ++j) y[j * stride + k] = rows[k * Lanes + j];
+    }
+}
+
+// Interleaved tiles, for long kernels: the same sums in the same order, with
+// every load of x aligned to the vector.
+//
+// A tile is Lanes stripes of S consecutive outputs: lane j of a vector holds
+// output T0 + j * S + o, for the tile's first output T0 and o < S. Its x is
+// copied once into a stack buffer with the stripes side by side, row k
+// holding x[T0 + j * S + k] in lane j, so that term l of the outputs o is
+// row o + l, one aligned vector, and each row serves Vectors successive term
+// steps of Vectors accumulators (outputs o .. o + Vectors - 1 of every
+// stripe), from the first-level cache. Terms are summed in passes of up to
+// `chunk` (the rows of a pass are copied before it); the sums wait in a
+// second buffer between passes (doubles either way, so the bits are those of
+// one pass) and are turned back into the stripes of the output at the end.
+// Only tiles whose every output has all m terms are taken; returns the first
+// output left to the other paths.
+template <class Vec, int Lanes, int Vectors>
+SPIKEFOLD_INLINE Index slideInterleaved(const Problem& p) {
+    constexpr Index rowCapacity = (24 * 1024) / (Index{Lanes} * sizeof(double));  // 24 KiB
+    static_assert(rowCapacity > 2 * Vectors, "too few rows for one block");
+    alignas(64) double rows[rowCapacity * Lanes];
+    alignas(64) double sums[rowCapacity * Lanes];
+    const Index chunk = std::min(p.m, rowCapacity / 2);
+    const Index S = (rowCapacity - chunk) / Vectors * Vectors;  // outputs per stripe
+
+    Index T0 = 0;
+    for (; T0 + Index{Lanes} * S + p.m - 1 <= p.n; T0 += Index{Lanes} * S) {
+        for (Index l0 = 0; l0 < p.m; l0 += chunk) {
+            const Index count = std::min(chunk, p.m - l0);
+            // Row k of this pass: x[T0 + j * S + l0 + k] in lane j, for the
+            // rows o + l - l0 the pass reads (o < S, l < l0 + count).
+            interleave<Vec, Lanes>(p.x + T0 + l0, S, rows, S + count - 1);
+            const double* h = p.h + l0;
+            // While the rows are summed, each block asks for a share of
+            // the lines the tile reads and writes next: the next tile's x
+            // (the last pass) or this tile's next pass, and the output of
+            // this tile, so that the copies in and out find them in cache.
+            const bool last = l0 + count >= p.m;
+            const Index ahead = last ? std::min(T0 + Index{Lanes} * S, p.n) : T0 + l0 + count;
+            const Index aheadEnd = last ? std::min(T0 + 2 * Index{Lanes} * S + p.m, p.n)
+                                        : std::min(T0 + Index{Lanes} * S + l0 + 2 * count, p.n);
+            const Index outEnd = last ? T0 + Index{Lanes} * S : T0;
+            const Index groups = S / Vectors;
+            const Index aheadShare = (aheadEnd - ahead + groups - 1) / groups;
+            const Index outShare = (outEnd - T0 + groups - 1) / groups;
+            for (Index o = 0; o < S; o += Vectors) {
+                const Index g = o / Vectors;
+                for (Index e = ahead + g * aheadShare;
+                     e < std::min(aheadEnd, ahead + (g + 1) * aheadShare); e += 8) {
+                    SPIKEFOLD_PREFETCH(p.x + e);
+                }
+                for (Index e = T0 + g * outShare; e < std::min(outEnd, T0 + (g + 1) * outShare);
+                     e += 8) {
+                    SPIKEFOLD_PREFETCH_FOR_WRITE(p.y + e);
+                }
+                Vec acc[Vectors];
+                SPIKEFOLD_UNROLL
+                for (int v = 0; v < Vectors; ++v) {
+                    if (l0 == 0) {
+                        acc[v] = SPIKEFOLD_ROUNDED(Vec{});
+                    } else {
+                        std::memcpy(&acc[v], sums + (o + v) * Lanes, sizeof acc[v]);
+                    }
+                }
+                SPIKEFOLD_UNROLL_BY_2
+                for (Index d = 0; d < count; ++d) {
+                    // Term l0 + d: accumulator v reads row o + v + d.
+                    const double hl = h[d];
+                    const double* at = rows + (o + d) * Lanes;
+                    SPIKEFOLD_FRESH_ADDRESS(at);
+                    SPIKEFOLD_UNROLL
+                    for (int v = 0; v < Vectors; ++v) {
+                        Vec xv;
+                        std::memcpy(&xv, at + v * Lanes, sizeof xv);
+                        acc[v] = acc[v] + SPIKEFOLD_ROUNDED(hl * xv);
+                    }
+                }
+                SPIKEFOLD_UNROLL
+                for (int v = 0; v < Vectors; ++v) {
+                    std::memcpy(sums + (o + v) * Lanes, &acc[v], sizeof acc[v]);
+                }
+            }
+        }
+        // y[T0 + j * S + o] = lane j of sum o.
+        deinterleave<Vec, Lanes>(sums, p.y + T0, S, S);
+    }
+    return T0;
+}
+
 // The block loop for this kernel length: unrolled for the lengths of
 // FixedLengths, the general loop for any other.
 template <class Vec, int Lanes, int Vectors, int... FixedLengths>
 SPIKEFOLD_INLINE void slideAnyLength(const Problem& p,
                                      std::integer_sequence<int, FixedLengths...>) {
     const bool unrolled =
-        ((p.m == FixedLengths && (slideBlocks<Vec, Lanes, Vectors, FixedLengths>(p), true)) || ...);
+        ((p.m == FixedLengths && (slideBlocks<Vec, Lanes, Vectors, FixedLengths>(p, 0), true)) ||
+         ...);
     if (!unrolled) {
-        slideBlocks<Vec, Lanes, Vectors, 0>(p);
+        slideBlocks<Vec, Lanes, Vectors, 0>(p, 0);
     }
 }
 
-// Kernels of 1 .. 16 elements have the loop over l unrolled.
-template <class Vec, int Lanes, int Vectors>
+// Kernels of 1 .. 16 elements have the loop over l unrolled; kernels of
+// kInterleavedKernel elements and more take interleaved tiles (of
+// InterleavedVectors accumulators) and blocks for the last outputs.
+template <class Vec, int Lanes, int Vectors, int InterleavedVectors>
 SPIKEFOLD_INLINE void slideAnyLength(const Problem& p) {
+    if (p.m >= kInterleavedKernel) {
+        const Index from = slideInterleaved<Vec, Lanes, InterleavedVectors>(p);
+        slideBlocks<Vec, Lanes, Vectors, 0>(p, from);
+        return;
+    }
     using Lengths = std::make_integer_sequence<int, 17>;  // 0 .. 16: 0 is the general loop
     slideAnyLength<Vec, Lanes, Vectors>(p, Lengths{});
 }
@@ -143,7 +327,7 @@ void slideAll(const Problem& p) {
 
 #if defined(SPIKEFOLD_VECTOR_TYPES)
 void slidePortable(const Problem& p) {
-    slideAnyLength<SpikefoldVec2, 2, 6>(p);
+    slideAnyLength<SpikefoldVec2, 2, 6, 6>(p);
 }
 #else
 struct Vec2 {
@@ -156,16 +340,16 @@ struct Vec2 {
     }
 };
 void slidePortable(const Problem& p) {
-    slideAnyLength<Vec2, 2, 6>(p);
+    slideAnyLength<Vec2, 2, 6, 6>(p);
 }
 #endif
 
 #if defined(SPIKEFOLD_X86_PATHS)
 SPIKEFOLD_TARGET_AVX2 void slideAvx2(const Problem& p) {
-    slideAnyLength<SpikefoldVec4, 4, 8>(p);
+    slideAnyLength<SpikefoldVec4, 4, 8, 12>(p);
 }
 SPIKEFOLD_TARGET_AVX512 void slideAvx512(const Problem& p) {
-    slideAnyLength<SpikefoldVec8, 8, 6>(p);
+    slideAnyLength<SpikefoldVec8, 8, 6, 12>(p);
 }
 #endif
 

@@ -153,6 +153,40 @@ TEST_P(SlidePaths, MatchesThePlainLoopOnLongSignals) {
     EXPECT_TRUE(sameBits(slide(GetParam(), x, x), reference(x, x))) << "m = n";
 }
 
+// Kernels of 32 elements and more go through tiles of the signal copied
+// side by side: signals of one tile, several and a remainder, every length
+// across the end of the first tiles, kernels of one pass and of several
+// (one term more or fewer than a pass on each path), and a signal that does
+// not start on a vector boundary.
+TEST_P(SlidePaths, MatchesThePlainLoopAcrossInterleavedTiles) {
+    testbits::NastyValues values(17u, 0.0005);
+    const std::vector<double> pool = values.many(20001);
+    auto check = [&](std::size_t n, std::size_t m, std::size_t offset) {
+        const std::vector<double> x(pool.begin() + static_cast<std::ptrdiff_t>(offset),
+                                    pool.begin() + static_cast<std::ptrdiff_t>(offset + n));
+        const std::vector<double> h(pool.end() - static_cast<std::ptrdiff_t>(m), pool.end());
+        // The signal at an odd element of a larger array, as views of host
+        // arrays may be.
+        std::vector<double> shifted(n + 1, 0.0);
+        std::copy(x.begin(), x.end(), shifted.begin() + 1);
+        std::vector<double> y(n, 42.0);
+        const auto N = static_cast<std::int32_t>(n), M = static_cast<std::int32_t>(m);
+        forwardSlidingDotWith(GetParam(), DoubleMatrix{1, N, shifted.data() + 1},
+                              ConstDoubleMatrix{1, M, h.data()}, DoubleMatrix{1, N, y.data()});
+        const std::vector<double> want = reference(x, h);
+        return sameBits(slide(GetParam(), x, h), want) && sameBits(y, want);
+    };
+    for (std::size_t m :
+         {31u, 32u, 33u, 64u, 191u, 192u, 193u, 383u, 384u, 385u, 767u, 768u, 769u, 1500u}) {
+        for (std::size_t n : {m - 1, m, m + 1, m + 2000, std::size_t{7001}, std::size_t{16000}}) {
+            ASSERT_TRUE(check(n, m, m % 3)) << "n " << n << ", m " << m;
+        }
+    }
+    for (std::size_t n = 2400; n <= 3100; ++n) {
+        ASSERT_TRUE(check(n, 64, n % 5)) << "n " << n << ", m 64";
+    }
+}
+
 TEST(Slidedot, PortableAndScalarPathsAreAlwaysAvailable) {
     EXPECT_TRUE(simdPathAvailable(SimdPath::Scalar));
     EXPECT_TRUE(simdPathAvailable(SimdPath::Portable));
