@@ -1,22 +1,53 @@
-## octave_bench (BUILD): times each module inside Octave, as a native module
-## (.oct) and as a MEX module side by side, against the host's floor (zeros
-## of the same output) and the functions a user would otherwise reach for,
-## and prints the ratios and whether the bits agree. BUILD is the folder
-## that holds oct/ and mex/. Runs are interleaved and the best of several
-## kept, since the machine is shared. It also times the host's own filter
-## before the modules ran and after each of them.
-function octave_bench (build)
+## octave_bench (BUILD, BENCH, KERNEL_RESULTS): times each module inside
+## Octave, as a native module (.oct) and as a MEX module side by side,
+## against the host's floor (zeros of the same output, and a write of fresh
+## memory of the output's size made as the modules make it), against the
+## functions a user would otherwise reach for, and (slidedot) against the
+## multiply-then-add ceiling, and prints the ratios and whether the bits
+## agree. BUILD is the folder that holds oct/ and mex/; BENCH (BUILD/../bench
+## when not given) holds the benchmark build's fresh_write module.
+## KERNEL_RESULTS, when given, is the JSON file of the kernel benchmark that
+## ran just before in the same run (tools/bench.sh passes it): it gives the
+## ceiling; without it slidedot's shares are left out. Runs are interleaved
+## and the best and median of several kept, since the machine is shared. It
+## also times the host's own filter before the modules ran and after each of
+## them, and ends with a long session: many calls of large outputs with other
+## work between them.
+function octave_bench (build, bench, kernel_results)
+  if (nargin < 2)
+    bench = fullfile (build, "..", "bench");
+  endif
+  ceiling = struct ("path", "", "best", NaN, "median", NaN);
+  if (nargin >= 3)
+    ceiling = read_ceiling (kernel_results);
+  endif
   addpath (fullfile (fileparts (mfilename ("fullpath")), "..", "tests", "octave"));
   guard = both_kinds (build);
-  run_all ();
+  addpath (bench);
+  leave = onCleanup (@() rmpath (bench));
+  if (exist ("fresh_write") != 3)
+    error ("octave_bench: no fresh_write module in %s (build with the benchmarks on)", bench);
+  endif
+  run_all (ceiling);
 endfunction
 
-function run_all ()
+function run_all (ceiling)
   rand ("state", 1);
   randn ("state", 1);
   [~, cpu] = system ("grep -m1 'model name' /proc/cpuinfo | cut -d: -f2");
-  printf ("CPU:%s", cpu);
-  printf ("Octave %s; best of %d interleaved runs; times in ms\n\n", OCTAVE_VERSION, runs ());
+  [~, flags] = system ("grep -m1 '^flags' /proc/cpuinfo");
+  wide = regexp (flags, '\<(avx2|fma|avx512f)\>', "match");
+  printf ("CPU: %s (%s; %d cores, %d of them for this run)\n", strtrim (cpu), strjoin (wide, " "), ...
+          nproc ("all"), nproc ());
+  [~, thp] = system ("cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null");
+  printf ("transparent huge pages: %s", thp);
+  printf ("Octave %s; best of %d interleaved runs; times in ms\n", OCTAVE_VERSION, runs ());
+  if (isempty (ceiling.path))
+    printf ("no multiply-then-add ceiling from the kernel benchmark of this run: slidedot's shares left out\n\n");
+  else
+    printf ("multiply-then-add ceiling (%s, the widest path, measured by the kernel benchmark of this run): %.3g terms/s best, %.3g median\n\n", ...
+            ceiling.path, ceiling.best, ceiling.median);
+  endif
 
   ## The host's filter in a clean state, before any module ran.
   fx = randn (1e6, 1);
@@ -29,21 +60,25 @@ function run_all ()
     n = 1e6;
     x = randn (1, n);
     h = randn (1, m);
-    t = best ({@() slidedot (x, h), @() slidedot_mex (x, h), ...
-               @() filter (fliplr (h), 1, [x, zeros(1, m - 1)])});
+    [t, tm] = best ({@() slidedot (x, h), @() slidedot_mex (x, h), ...
+                     @() filter (fliplr (h), 1, [x, zeros(1, m - 1)])});
     y = slidedot (x, h);
     z = filter (fliplr (h), 1, [x, zeros(1, m - 1)]);
     line (sprintf ("slidedot n=1e6 m=%d vs filter", m), t, t(3) / t(1), "x filter's speed", ...
           bits (y(1:end-m+1), z(m:end-m+1)));
+    ceiling_line (slide_terms (n, m), t, tm, ceiling);
   endfor
 
   ## densify against zeros of its output, and interp1.
   for sz = {[1e6 1], [1e4 100], [100 1e4]}
     M = sz{1}(1); N = sz{1}(2); nb = 10;
     x = randn (M, N);
-    t = best ({@() densify (x, nb), @() densify_mex (x, nb), @() zeros (nb * M, N)});
+    [~, advised] = fresh_write (nb * M, N, true);
+    [t, tm] = best ({@() densify (x, nb), @() densify_mex (x, nb), @() zeros (nb * M, N), ...
+                     @() fresh_write (nb * M, N, true), @() fresh_write (nb * M, N, false)});
     line (sprintf ("densify %gx%g nb=10 vs zeros", M, N), t, t(1) / t(3), "x the time of zeros", ...
           bits (densify (x, nb), densify_mex (x, nb)));
+    floor_line (8 * nb * M * N, advised, t, tm);
     if (N <= 100)
       t2 = best ({@() densify (x, nb), @() densify_mex (x, nb), @() densify_interp1 (x, nb)});
       line (sprintf ("densify %gx%g nb=10 vs interp1", M, N), t2, t2(3) / t2(1), ...
@@ -58,10 +93,13 @@ function run_all ()
     L = 100;
     h = randn (L, K);
     twin = [0, window - 1];
-    t = best ({@() pulsesum (spikes, h, twin), @() pulsesum_mex (spikes, h, twin), ...
-               @() zeros (window, K)});
+    [~, advised] = fresh_write (window, K, true);
+    [t, tm] = best ({@() pulsesum (spikes, h, twin), @() pulsesum_mex (spikes, h, twin), ...
+                     @() zeros (window, K), @() fresh_write (window, K, true), ...
+                     @() fresh_write (window, K, false)});
     line (sprintf ("pulsesum 1e5 spikes, 4e6 window, K=%d vs zeros", K), t, t(1) / t(3), ...
           "x the time of zeros", bits (pulsesum (spikes, h, twin), pulsesum_mex (spikes, h, twin)));
+    floor_line (8 * window * K, advised, t, tm);
     if (K == 1)
       t2 = best ({@() pulsesum (spikes, h, twin), @() pulsesum_mex (spikes, h, twin), ...
                   @() pulses_accumarray (spikes, h, twin)});
@@ -99,23 +137,164 @@ function run_all ()
     printf ("  after %-13s %.2f ms, %.2fx the time before\n", calls{i, 1}, 1e3 * after, ...
             after / filter_before);
   endfor
+
+  long_session (fb, fx);
+endfunction
+
+## A long session: in this one session, many calls that each make an 80 MB
+## output, with other work between the calls as a user's script has it:
+## arrays of mixed sizes made and dropped, some kept over many calls in
+## place of older ones, a filter, and the next input drawn. densify of both
+## kinds, zeros of the same output and the fresh write take their turns
+## call by call, their order rotated every round, and each call is timed
+## alone. The project's targets: densify's p90 no worse than zeros' p90, its
+## worst at most 1.2x zeros' worst.
+function long_session (fb, fx)
+  calls = {"densify .oct", @(x) densify (x, 10);
+           "densify .mex", @(x) densify_mex (x, 10);
+           "zeros(1e5,100)", @(x) zeros (1e5, 100);
+           "fresh write, huge pages advised", @(x) fresh_write (1e5, 100, true);
+           "fresh write, not advised", @(x) fresh_write (1e5, 100, false)};
+  n = 24;
+  P = rows (calls);
+  t = zeros (n, P);
+  sizes = [1e3 3e4 5e5 2e6 4.5e6];     # elements: 8 kB to 36 MB
+  kept = cell (1, 7);                   # arrays that outlive several calls
+  results = cell (1, P);                # each call's output, kept until its next call
+  k = 0;
+  for r = 1:n
+    for p = circshift (1:P, r - 1, 2)
+      k++;
+      a = rand (sizes(1 + mod (k, 5)), 1);
+      b = 2 * ones (sizes(1 + mod (k + 2, 5)), 1);
+      kept{1 + mod (k, numel (kept))} = randn (sizes(1 + mod (3 * k, 5)), 1);
+      y = filter (fb, 1, fx);
+      clear a b y;
+      x = randn (1e4, 100);
+      tic;
+      out = calls{p, 2} (x);
+      t(r, p) = toc;
+      results{p} = out;
+      clear out x;
+    endfor
+  endfor
+  clear results kept;
+
+  s = sort (t, 1);
+  p50 = median (t, 1);
+  p90 = s(ceil (0.9 * n), :);          # nearest rank
+  worst = s(end, :);
+  z = 3;                                # zeros
+  fw = 4;                               # the fresh write as the modules' outputs get it
+  printf ("\nlong session: %d calls of each, one session, other work between the calls; ms\n", n);
+  printf ("(p90 by nearest rank: time %d of the %d sorted; the fresh write's as the modules' outputs get theirs)\n", ...
+          ceil (0.9 * n), n);
+  printf ("%-34s %8s %8s %8s %8s %14s %14s %14s\n", "call (x = randn(1e4,100))", "best", "p50", ...
+          "p90", "worst", "p90 / zeros'", "worst / zeros'", "p50 / fresh's");
+  for p = 1:P
+    printf ("%-34s %8.2f %8.2f %8.2f %8.2f %13.2fx %13.2fx %13.2fx\n", calls{p, 1}, ...
+            1e3 * s(1, p), 1e3 * p50(p), 1e3 * p90(p), 1e3 * worst(p), p90(p) / p90(z), ...
+            worst(p) / worst(z), p50(p) / p50(fw));
+  endfor
+  for p = 1:2
+    printf ("target, %s: p90 %.2f ms vs zeros' %.2f ms: %s; worst %.2f ms vs 1.2x zeros' worst %.2f ms: %s\n", ...
+            calls{p, 1}, 1e3 * p90(p), 1e3 * p90(z), verdict (p90(p) <= p90(z)), ...
+            1e3 * worst(p), 1e3 * 1.2 * worst(z), verdict (worst(p) <= 1.2 * worst(z)));
+  endfor
+endfunction
+
+function s = verdict (met)
+  if (met)
+    s = "met";
+  else
+    s = "NOT met";
+  endif
+endfunction
+
+## The multiply-then-add ceiling of the widest vector path (the one the
+## modules take) from the kernel benchmark's JSON results: terms per second,
+## best and median of its repetitions; no path when the file or the ceiling
+## is missing.
+function c = read_ceiling (file)
+  c = struct ("path", "", "best", NaN, "median", NaN);
+  if (! exist (file, "file"))
+    warning ("octave_bench: no kernel benchmark results in %s", file);
+    return;
+  endif
+  b = jsondecode (fileread (file)).benchmarks;
+  if (! iscell (b))
+    b = num2cell (b);
+  endif
+  for path = {"portable", "avx2", "avx512"}     # narrowest first
+    rate = [];
+    for i = 1:numel (b)
+      if (strcmp (b{i}.name, ["ceiling/" path{1}]) && strcmp (b{i}.run_type, "iteration"))
+        rate(end + 1) = b{i}.terms_s;
+      endif
+    endfor
+    if (! isempty (rate))
+      c = struct ("path", path{1}, "best", max (rate), "median", median (rate));
+    endif
+  endfor
+endfunction
+
+## The multiply-add terms slidedot sums for a signal of n and a kernel of m:
+## m for each of the n - m + 1 full positions, fewer for the m - 1 last ones.
+function terms = slide_terms (n, m)
+  q = max (n - m + 1, 0);
+  short = min (m - 1, n);
+  terms = m * q + short * (short + 1) / 2;
+endfunction
+
+## slidedot's terms per second, best and median, and their share of the
+## ceiling's best and median.
+function ceiling_line (terms, t, tm, ceiling)
+  rate = terms ./ t(1:2);
+  rate_m = terms ./ tm(1:2);
+  if (isempty (ceiling.path))
+    printf ("    terms/s, best / median: .oct %.3g / %.3g, .mex %.3g / %.3g\n", rate(1), rate_m(1), ...
+            rate(2), rate_m(2));
+    return;
+  endif
+  printf ("    terms/s, best / median: .oct %.3g / %.3g, %.1f%% / %.1f%% of the %s ceiling; .mex %.3g / %.3g, %.1f%% / %.1f%%\n", ...
+          rate(1), rate_m(1), 100 * rate(1) / ceiling.best, 100 * rate_m(1) / ceiling.median, ...
+          ceiling.path, rate(2), rate_m(2), 100 * rate(2) / ceiling.best, ...
+          100 * rate_m(2) / ceiling.median);
+endfunction
+
+## A large output's times against the fresh writes of its size timed with
+## it: t(4) made as the modules make theirs (huge pages advised when as
+## large as theirs are), t(5) without the advice; best, then median.
+function floor_line (bytes, advised, t, tm)
+  if (advised)
+    how = "huge pages advised";
+  else
+    how = "too small for the advice";
+  endif
+  printf ("    vs a fresh write of the %.0f MB output, as the modules' (%s) %.2f / %.2f ms, not advised %.2f / %.2f ms:\n", ...
+          bytes / 1e6, how, 1e3 * t(4), 1e3 * tm(4), 1e3 * t(5), 1e3 * tm(5));
+  printf ("      .oct %.2fx / %.2fx, .mex %.2fx / %.2fx (best); medians .oct %.2fx / %.2fx, .mex %.2fx / %.2fx\n", ...
+          t(1) / t(4), t(1) / t(5), t(2) / t(4), t(2) / t(5), ...
+          tm(1) / tm(4), tm(1) / tm(5), tm(2) / tm(4), tm(2) / tm(5));
 endfunction
 
 function n = runs ()
   n = 7;
 endfunction
 
-## Best time of each function, the functions run in turn.
-function t = best (fs)
-  t = Inf (1, numel (fs));
+## Best and median time of each function, the functions run in turn.
+function [t, med] = best (fs)
+  times = zeros (runs (), numel (fs));
   for r = 1:runs ()
     for i = 1:numel (fs)
       tic;
       out = fs{i} ();
-      t(i) = min (t(i), toc);
+      times(r, i) = toc;
       clear out;
     endfor
   endfor
+  t = min (times, [], 1);
+  med = median (times, 1);
 endfunction
 
 function line (what, t, ratio, unit, agree)

@@ -1,8 +1,9 @@
 """Times the Python modules against NumPy's and SciPy's nearest functions on
 the sizes of the Octave benchmark (bench/octave_bench.m), against the
-machine's floor (np.zeros and a copy of the same output), on 1, 2 and 4
-threads over separate channels, and the overhead of a tiny call against
-np.add of two 4-element arrays. Best and median of interleaved runs, in ms.
+machine's floor (np.zeros, and a fill of a new np.empty, of the same
+output), on 1, 2 and 4 threads over separate channels, and the overhead of a
+tiny call against np.add of two 4-element arrays. Best and median of
+interleaved runs, in ms.
 
     PYTHONPATH=build/python python3 bench/python_bench.py
 
@@ -131,13 +132,15 @@ def main():
     for K in (1, 10):
         h = rng.standard_normal((100, K))
         twin = (0, window - 1)
-        funcs = [lambda: spikefold.pulsesum(spikes, h, twin), lambda: np.zeros((window, K), order="F")]
+        funcs = [lambda: spikefold.pulsesum(spikes, h, twin), lambda: np.zeros((window, K), order="F"),
+                 lambda: np.empty((window, K), order="F").fill(1.0)]
         if K == 1:
             funcs.append(lambda: pulses_add_at(spikes, h, twin))
         t = timings(funcs, runs=5)
         row(f"pulsesum 1e5 spikes, 4e6 window, K={K}", t[0], t[1], "np.zeros (floor)", "")
+        row(f"pulsesum 1e5 spikes, 4e6 window, K={K}", t[0], t[2], "fill of the output", "")
         if K == 1:
-            row(f"pulsesum 1e5 spikes, 4e6 window, K={K}", t[0], t[2], "np.add.at",
+            row(f"pulsesum 1e5 spikes, 4e6 window, K={K}", t[0], t[3], "np.add.at",
                 same(spikefold.pulsesum(spikes, h, twin), pulses_add_at(spikes, h, twin)))
 
     # Copies of inputs that are not column-major float64: what they add.

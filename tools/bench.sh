@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and runs them: the kernels against the plain loops,
-# memset and the multiply-add ceiling, then the modules inside Octave against
-# the functions a user would otherwise use. Extra arguments go to the kernel
-# benchmark (e.g. --benchmark_filter=slidedot).
+# fresh-memory writes of the same output and the multiply-add ceiling, then
+# the modules inside Octave against the host's floors (zeros, and a write of
+# fresh memory made as the modules make their outputs), the functions a user
+# would otherwise use and the ceiling the kernel benchmark measured just
+# before (its results go to build/bench/kernel_bench.json), and a long
+# session of large outputs. Extra arguments go to the kernel benchmark
+# (e.g. --benchmark_filter=slidedot; a filter that leaves out the ceiling
+# leaves out slidedot's shares in Octave too). Pin it to quiet cores with
+# taskset -c LIST tools/bench.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 tools/build.sh
 lscpu | grep -m1 "Model name" || true
-build/bench/kernel_bench "$@"
+results=build/bench/kernel_bench.json
+rm -f "$results"
+build/bench/kernel_bench "--benchmark_out=$results" --benchmark_out_format=json "$@"
 octave-cli --quiet --norc --no-history \
-  --eval "addpath('bench'); octave_bench('build/octave')"
+  --eval "addpath('bench'); octave_bench('build/octave', 'build/bench', '$results')"

@@ -1,0 +1,82 @@
+// [y, advised] = fresh_write(rows, cols, advise): the floor of a module's new output inside
+// Octave, for bench/octave_bench.m only (never installed). It creates a rows
+// x cols double array as the native binding creates an output that its
+// kernel fills itself (Call::createOutputData in host/oct_binding.cpp with
+// Fill::Unset): storage from the allocator the array frees it with, advised
+// for huge pages by the same call (host/huge_pages.hpp, which advises only
+// outputs of at least kHugePageOutputBytes) when advise is true, left to the
+// system's default when false. It then writes every byte once with memset,
+// as the kernel benchmark's floor does (bench/fresh_memory.hpp), and returns
+// the array and whether huge pages were advised for it.
+#include <octave/oct.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+
+#include "host/huge_pages.hpp"
+
+namespace {
+
+#if OCTAVE_MAJOR_VERSION >= 7
+template <class T, class A>
+A allocatorOf(const Array<T, A>*);
+using OutputAllocator = decltype(allocatorOf(static_cast<const Array<double>*>(nullptr)));
+#endif
+
+octave_idx_type countArgument(const octave_value& arg, const char* what) {
+    const double v = arg.double_value();
+    if (!(v >= 0 && v <= 2147483647.0) || std::trunc(v) != v) {
+        error("fresh_write: %s must be a whole number from 0 to 2^31 - 1", what);
+    }
+    return static_cast<octave_idx_type>(v);
+}
+
+NDArray freshOutput(octave_idx_type rows, octave_idx_type cols, bool advise) {
+    const dim_vector dims(rows, cols);
+    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+    if (count == 0) return NDArray(dims);
+#if OCTAVE_MAJOR_VERSION >= 7
+    OutputAllocator allocator;
+    double* data = std::allocator_traits<OutputAllocator>::allocate(allocator, count);
+    if (advise) host::adviseHugePages(data, count);
+    return NDArray(Array<double>(data, dims, allocator));
+#else
+    NDArray output(dims);
+    if (advise) host::adviseHugePages(output.fortran_vec(), count);
+    return output;
+#endif
+}
+
+}  // namespace
+
+DEFUN_DLD(fresh_write, args, nargout,
+          "-*- texinfo -*-\n"
+          "@deftypefn {} {[@var{y}, @var{advised}] =} fresh_write (@var{rows}, @var{cols}, "
+          "@var{advise})\n"
+          "A new @var{rows} x @var{cols} double array made as the modules make their\n"
+          "outputs, huge pages advised as theirs are when @var{advise} is true, every\n"
+          "byte written once; @var{advised} says whether the advice was given (the\n"
+          "modules advise only large outputs). The benchmarks' floor; the values of\n"
+          "@var{y} mean nothing.\n"
+          "@end deftypefn") {
+    if (args.length() != 3) {
+        error("fresh_write: needs 3 input args: rows, cols, advise");
+    }
+    const octave_idx_type rows = countArgument(args(0), "rows");
+    const octave_idx_type cols = countArgument(args(1), "cols");
+    const bool advise = args(2).bool_value();
+    NDArray y = freshOutput(rows, cols, advise);
+    if (y.numel() > 0) {
+        double* data = y.fortran_vec();
+        std::memset(data, 0x11, static_cast<std::size_t>(y.numel()) * sizeof(double));
+    }
+    octave_value_list results;
+    results(0) = octave_value(y);
+    if (nargout > 1) {
+        const std::size_t bytes = static_cast<std::size_t>(y.numel()) * sizeof(double);
+        results(1) = octave_value(advise && bytes >= host::kHugePageOutputBytes);
+    }
+    return results;
+}
