@@ -217,7 +217,8 @@ SPIKEFOLD_INLINE void deinterleave(const double* rows, double* y, Index stride, 
 // stripe), from the first-level cache. Terms are summed in passes of up to
 // `chunk` (the rows of a pass are copied before it); the sums wait in a
 // second buffer between passes (doubles either way, so the bits are those of
-// one pass) and are turned back into the stripes of the output at the end.
+// one pass), and after the last each block's sums are turned back into the
+// stripes of the output.
 // Only tiles whose every output has all m terms are taken; returns the first
 // output left to the other paths.
 template <class Vec, int Lanes, int Vectors>
@@ -281,14 +282,19 @@ SPIKEFOLD_INLINE Index slideInterleaved(const Problem& p) {
                         acc[v] = acc[v] + SPIKEFOLD_ROUNDED(hl * xv);
                     }
                 }
+                // After the last pass, y[T0 + j * S + o + v] = lane j of
+                // accumulator v; before it, the sums wait.
+                alignas(64) double block[Vectors * Lanes];
+                double* to = last ? block : sums + o * Lanes;
                 SPIKEFOLD_UNROLL
                 for (int v = 0; v < Vectors; ++v) {
-                    std::memcpy(sums + (o + v) * Lanes, &acc[v], sizeof acc[v]);
+                    std::memcpy(to + v * Lanes, &acc[v], sizeof acc[v]);
+                }
+                if (last) {
+                    deinterleave<Vec, Lanes>(block, p.y + T0 + o, S, Vectors);
                 }
             }
         }
-        // y[T0 + j * S + o] = lane j of sum o.
-        deinterleave<Vec, Lanes>(sums, p.y + T0, S, S);
     }
     return T0;
 }
