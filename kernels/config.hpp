@@ -149,19 +149,15 @@ inline __attribute__((always_inline)) T spikefoldOpaque(T value) {
 #if defined(__GNUC__) && !defined(SPIKEFOLD_DISABLE_VECTOR_TYPES)
 #define SPIKEFOLD_VECTOR_TYPES 1
 typedef double SpikefoldVec2 __attribute__((vector_size(16)));
-typedef long long SpikefoldLanes2 __attribute__((vector_size(16)));
 #endif
 
-// SPIKEFOLD_SHUFFLE2/4(a, b, i...): the lanes i of the concatenation a:b
-// (i below the lane count picks a lane of a, from there on a lane of b), for
-// GCC vector types; moves values, never rounds them.
-#if defined(SPIKEFOLD_VECTOR_TYPES) && defined(__clang__)
-#define SPIKEFOLD_SHUFFLE2(a, b, i0, i1) __builtin_shufflevector(a, b, i0, i1)
-#define SPIKEFOLD_SHUFFLE4(a, b, i0, i1, i2, i3) __builtin_shufflevector(a, b, i0, i1, i2, i3)
-#elif defined(SPIKEFOLD_VECTOR_TYPES)
-#define SPIKEFOLD_SHUFFLE2(a, b, i0, i1) __builtin_shuffle(a, b, SpikefoldLanes2{i0, i1})
-#define SPIKEFOLD_SHUFFLE4(a, b, i0, i1, i2, i3) \
-    __builtin_shuffle(a, b, SpikefoldLanes4{i0, i1, i2, i3})
+// Lane shuffles of GCC vector types (__builtin_shufflevector: Clang, GCC
+// 12 and later); without them the lane transposes move one element at a
+// time.
+#if defined(SPIKEFOLD_VECTOR_TYPES) && defined(__has_builtin)
+#if __has_builtin(__builtin_shufflevector)
+#define SPIKEFOLD_LANE_SHUFFLES 1
+#endif
 #endif
 
 // The wide x86 paths, chosen at run time: x86-64 only, where SSE2 is the
@@ -169,7 +165,6 @@ typedef long long SpikefoldLanes2 __attribute__((vector_size(16)));
 #if defined(SPIKEFOLD_VECTOR_TYPES) && defined(__x86_64__) && !defined(SPIKEFOLD_DISABLE_X86_PATHS)
 #define SPIKEFOLD_X86_PATHS 1
 typedef double SpikefoldVec4 __attribute__((vector_size(32)));
-typedef long long SpikefoldLanes4 __attribute__((vector_size(32)));
 typedef double SpikefoldVec8 __attribute__((vector_size(64)));
 #define SPIKEFOLD_TARGET_AVX2 __attribute__((target("avx2"), noinline))
 #define SPIKEFOLD_TARGET_AVX512 __attribute__((target("avx512f"), noinline))

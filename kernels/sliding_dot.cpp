@@ -4,6 +4,8 @@
 
 #include "kernels/sliding_dot.hpp"
 
+#include "kernels/lane_transpose.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -121,90 +123,6 @@ SPIKEFOLD_INLINE void slideBlocks(const Problem& p, Index from) {
 // (slideInterleaved) for all but the last outputs.
 constexpr Index kInterleavedKernel = 32;
 
-// dst[k * dstStride + j] = src[j * srcStride + k] for j, k < Lanes: a
-// square of Lanes rows turned into Lanes columns. Values are moved, never
-// rounded.
-template <class Vec, int Lanes>
-struct Transpose {
-    static SPIKEFOLD_INLINE void run(const double* src, Index srcStride, double* dst,
-                                     Index dstStride) {
-        SPIKEFOLD_UNROLL
-        for (int k = 0; k < Lanes; ++k) {
-            SPIKEFOLD_UNROLL
-            for (int j = 0; j < Lanes; ++j) dst[k * dstStride + j] = src[j * srcStride + k];
-        }
-    }
-};
-
-#if defined(SPIKEFOLD_VECTOR_TYPES)
-template <>
-struct Transpose<SpikefoldVec2, 2> {
-    static SPIKEFOLD_INLINE void run(const double* src, Index srcStride, double* dst,
-                                     Index dstStride) {
-        SpikefoldVec2 r0, r1;
-        std::memcpy(&r0, src, sizeof r0);
-        std::memcpy(&r1, src + srcStride, sizeof r1);
-        const SpikefoldVec2 t0 = SPIKEFOLD_SHUFFLE2(r0, r1, 0, 2);
-        const SpikefoldVec2 t1 = SPIKEFOLD_SHUFFLE2(r0, r1, 1, 3);
-        std::memcpy(dst, &t0, sizeof t0);
-        std::memcpy(dst + dstStride, &t1, sizeof t1);
-    }
-};
-#endif
-
-#if defined(SPIKEFOLD_X86_PATHS)
-template <>
-struct Transpose<SpikefoldVec4, 4> {
-    static SPIKEFOLD_INLINE void run(const double* src, Index srcStride, double* dst,
-                                     Index dstStride) {
-        SpikefoldVec4 r0, r1, r2, r3;
-        std::memcpy(&r0, src, sizeof r0);
-        std::memcpy(&r1, src + srcStride, sizeof r1);
-        std::memcpy(&r2, src + 2 * srcStride, sizeof r2);
-        std::memcpy(&r3, src + 3 * srcStride, sizeof r3);
-        const SpikefoldVec4 a = SPIKEFOLD_SHUFFLE4(r0, r1, 0, 4, 2, 6);
-        const SpikefoldVec4 b = SPIKEFOLD_SHUFFLE4(r0, r1, 1, 5, 3, 7);
-        const SpikefoldVec4 c = SPIKEFOLD_SHUFFLE4(r2, r3, 0, 4, 2, 6);
-        const SpikefoldVec4 d = SPIKEFOLD_SHUFFLE4(r2, r3, 1, 5, 3, 7);
-        const SpikefoldVec4 t0 = SPIKEFOLD_SHUFFLE4(a, c, 0, 1, 4, 5);
-        const SpikefoldVec4 t1 = SPIKEFOLD_SHUFFLE4(b, d, 0, 1, 4, 5);
-        const SpikefoldVec4 t2 = SPIKEFOLD_SHUFFLE4(a, c, 2, 3, 6, 7);
-        const SpikefoldVec4 t3 = SPIKEFOLD_SHUFFLE4(b, d, 2, 3, 6, 7);
-        std::memcpy(dst, &t0, sizeof t0);
-        std::memcpy(dst + dstStride, &t1, sizeof t1);
-        std::memcpy(dst + 2 * dstStride, &t2, sizeof t2);
-        std::memcpy(dst + 3 * dstStride, &t3, sizeof t3);
-    }
-};
-#endif
-
-// Row k of rows, lane j = x[j * stride + k], for j < Lanes and k < count:
-// Lanes stripes of x side by side.
-template <class Vec, int Lanes>
-SPIKEFOLD_INLINE void interleave(const double* x, Index stride, double* rows, Index count) {
-    Index k = 0;
-    for (; k + Lanes <= count; k += Lanes) {
-        Transpose<Vec, Lanes>::run(x + k, stride, rows + k * Lanes, Lanes);
-    }
-    for (; k < count; ++k) {
-        SPIKEFOLD_UNROLL
-        for (int j = 0; j < Lanes; ++j) rows[k * Lanes + j] = x[j * stride + k];
-    }
-}
-
-// y[j * stride + k] = row k of rows, lane j: the inverse of interleave.
-template <class Vec, int Lanes>
-SPIKEFOLD_INLINE void deinterleave(const double* rows, double* y, Index stride, Index count) {
-    Index k = 0;
-    for (; k + Lanes <= count; k += Lanes) {
-        Transpose<Vec, Lanes>::run(rows + k * Lanes, Lanes, y + k, stride);
-    }
-    for (; k < count; ++k) {
-        SPIKEFOLD_UNROLL
-        for (int j = 0; j < Lanes; ++j) y[j * stride + k] = rows[k * Lanes + j];
-    }
-}
-
 // Interleaved tiles, for long kernels: the same sums in the same order, with
 // every load of x aligned to the vector.
 //
@@ -236,7 +154,7 @@ SPIKEFOLD_INLINE Index slideInterleaved(const Problem& p) {
             const Index count = std::min(chunk, p.m - l0);
             // Row k of this pass: x[T0 + j * S + l0 + k] in lane j, for the
             // rows o + l - l0 the pass reads (o < S, l < l0 + count).
-            interleave<Vec, Lanes>(p.x + T0 + l0, S, rows, S + count - 1);
+            lanes::interleave<Vec, Lanes>(p.x + T0 + l0, S, rows, S + count - 1);
             const double* h = p.h + l0;
             // While the rows are summed, each block asks for a share of
             // the lines the tile reads and writes next: the next tile's x
@@ -284,14 +202,12 @@ SPIKEFOLD_INLINE Index slideInterleaved(const Problem& p) {
                 }
                 // After the last pass, y[T0 + j * S + o + v] = lane j of
                 // accumulator v; before it, the sums wait.
-                alignas(64) double block[Vectors * Lanes];
-                double* to = last ? block : sums + o * Lanes;
                 SPIKEFOLD_UNROLL
                 for (int v = 0; v < Vectors; ++v) {
-                    std::memcpy(to + v * Lanes, &acc[v], sizeof acc[v]);
+                    std::memcpy(sums + (o + v) * Lanes, &acc[v], sizeof acc[v]);
                 }
                 if (last) {
-                    deinterleave<Vec, Lanes>(block, p.y + T0 + o, S, Vectors);
+                    lanes::deinterleave<Vec, Lanes>(sums + o * Lanes, p.y + T0 + o, S, Vectors);
                 }
             }
         }
