@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kernels/double_matrix.hpp"
+#include "kernels/simd_paths.hpp"
 
 // Sums, for every spike, each column of h_currents (L x K) starting on the
 // spike's sample p = trunc(s), clipped to the window t0 .. t1, into out
@@ -17,14 +18,22 @@
 //   - a time at or below -2^31 adds nothing and processing goes on.
 // Every element is the sum of its terms in spike order starting from +0, each
 // term added to the element's running value and rounded. Ascending times are
-// summed in cache-sized blocks of rows, each block zeroed and summed while it
-// stays in the cache; times in any other order one spike after another. Nothing is written when
-// t1 < t0.
+// summed in cache-sized blocks of rows, each block zeroed and summed in a
+// buffer while it stays in the cache, then copied to out; times in any other
+// order one spike after another, in out itself. The elements of a run of
+// terms are summed side by side in vectors, which keeps every element's sum
+// as stated. Nothing is written when t1 < t0.
 // Only the first spinds.rows elements of spinds are read; the thresholds and
 // positions are formed in 64 bits, so no sum of window and waveform bounds
 // wraps.
 void sumSpikeCurrents(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
                       std::int32_t t0, std::int32_t t1, const DoubleMatrix& out);
+
+// The same on a chosen path (see simd_paths.hpp); an unavailable path falls
+// back to the portable one. Every path gives the same bits.
+void sumSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds,
+                          const ConstDoubleMatrix& h_currents, std::int32_t t0, std::int32_t t1,
+                          const DoubleMatrix& out);
 
 // Whether sumSpikeCurrents writes every element of its out for the window
 // t0 .. t1: it does whenever t1 >= t0; a reversed window has no rows and

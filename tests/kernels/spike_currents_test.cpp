@@ -21,6 +21,22 @@ namespace {
 // holding a value that no case gives.
 constexpr double kNotWritten = -12345.678;
 
+// The sums on the path, into an output that starts `offset` elements into
+// its buffer (so that its first element sits at every alignment the vector
+// paths meet).
+std::vector<double> pulses(SimdPath path, std::vector<double> spikes, std::int32_t L,
+                           std::int32_t K, std::vector<double> h, std::int32_t t0, std::int32_t t1,
+                           std::size_t offset = 0) {
+    const std::int64_t R = std::max<std::int64_t>(std::int64_t{t1} - t0 + 1, 0);
+    std::vector<double> buffer(static_cast<std::size_t>(R * K) + offset, kNotWritten);
+    sumSpikeCurrentsWith(path,
+                         DoubleMatrix{static_cast<std::int32_t>(spikes.size()), 1, spikes.data()},
+                         DoubleMatrix{L, K, h.data()}, t0, t1,
+                         DoubleMatrix{static_cast<std::int32_t>(R), K, buffer.data() + offset});
+    return std::vector<double>(buffer.begin() + static_cast<std::ptrdiff_t>(offset), buffer.end());
+}
+
+// The entry that picks the path itself.
 std::vector<double> pulses(std::vector<double> spikes, std::int32_t L, std::int32_t K,
                            std::vector<double> h, std::int32_t t0, std::int32_t t1) {
     const std::int64_t R = std::max<std::int64_t>(std::int64_t{t1} - t0 + 1, 0);
@@ -60,6 +76,11 @@ class PulseCases : public ::testing::TestWithParam<Case> {};
 TEST_P(PulseCases, MatchesHandWorkedValues) {
     const Case& c = GetParam();
     EXPECT_TRUE(sameBits(pulses(c.spikes, c.L, c.K, c.h, c.t0, c.t1), c.want)) << c.what;
+    for (SimdPath path : kAllSimdPaths) {
+        if (!simdPathAvailable(path)) continue;
+        EXPECT_TRUE(sameBits(pulses(path, c.spikes, c.L, c.K, c.h, c.t0, c.t1), c.want))
+            << c.what << " on " << simdPathName(path);
+    }
 }
 
 const std::vector<double> ramp4 = {1, 2, 3, 4};
@@ -132,7 +153,9 @@ TEST(Pulsesum, WritesNothingWhenTheWindowIsReversed) {
     EXPECT_TRUE(sameBits(out, std::vector<double>(4, 42.0)));
 }
 
-TEST(Pulsesum, MatchesThePlainLoopOnAwkwardValues) {
+class PulsePaths : public testpaths::EveryPath {};
+
+TEST_P(PulsePaths, MatchesThePlainLoopOnAwkwardValues) {
     testbits::NastyValues values(11u, 0.03);
     std::mt19937 rng(5u);
     std::uniform_real_distribution<double> time(-30.0, 60.0);
@@ -145,15 +168,18 @@ TEST(Pulsesum, MatchesThePlainLoopOnAwkwardValues) {
         for (double& s : spikes) s = round % 3 == 0 ? values.next() : time(rng);
         if (round % 2 == 0) std::sort(spikes.begin(), spikes.end());
         const std::vector<double> h = values.many(static_cast<std::size_t>(L) * K);
-        EXPECT_TRUE(sameBits(pulses(spikes, L, K, h, t0, t1), reference(spikes, L, K, h, t0, t1)))
+        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, L, K, h, t0, t1, round % 4),
+                             reference(spikes, L, K, h, t0, t1)))
             << "round " << round;
     }
 }
 
 // Long windows: ascending spikes are summed in blocks of rows. Spikes sit on and
 // around the block edges, repeat, start before the window and run past it;
-// every element must match the spike-by-spike loop.
-TEST(Pulsesum, MatchesThePlainLoopAcrossBlocks) {
+// every element must match the spike-by-spike loop. Outputs of 8 MiB up to
+// 32 MiB leave their blocks by streaming stores on x86-64, the others by
+// plain copies: both are here, at every alignment of the output.
+TEST_P(PulsePaths, MatchesThePlainLoopAcrossBlocks) {
     struct Case {
         const char* what;
         std::int32_t L, K, t0, t1;
@@ -163,9 +189,14 @@ TEST(Pulsesum, MatchesThePlainLoopAcrossBlocks) {
         {"short waveforms over many blocks", 7, 2, -100, 9000, true},
         {"waveform longer than a block", 5000, 1, 0, 12000, true},
         {"window not starting on a block edge", 33, 3, 17, 4500, true},
-        {"long output, one column", 100, 1, 0, 1100000, true},
+        {"long output, one column (streamed)", 100, 1, 0, 1100000, true},
+        {"streamed output, odd rows, three columns", 33, 3, 1, 400000, true},
+        {"output of 32 MiB and more (plain copies)", 7, 1, 0, 4200000, true},
         {"long output, odd rows, two columns", 64, 2, -5, 600000, true},
         {"unsorted spikes", 40, 2, 0, 20000, false},
+        {"one-sample waveform", 1, 3, 3, 7000, true},
+        {"more columns than a block holds rows", 3, 2100, 1, 40, true},
+        {"unsorted, waveform longer than the window", 300, 1, 0, 250, false},
     };
     testbits::NastyValues values(21u, 0.01);
     for (const Case& c : cases) {
@@ -180,35 +211,41 @@ TEST(Pulsesum, MatchesThePlainLoopAcrossBlocks) {
         }
         if (c.ascending) std::sort(spikes.begin(), spikes.end());
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
-        EXPECT_TRUE(sameBits(pulses(spikes, c.L, c.K, h, c.t0, c.t1),
-                             reference(spikes, c.L, c.K, h, c.t0, c.t1)))
-            << c.what;
+        for (std::size_t offset = 0; offset < 4; ++offset) {
+            EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, c.K, h, c.t0, c.t1, offset),
+                                 reference(spikes, c.L, c.K, h, c.t0, c.t1)))
+                << c.what << ", output " << offset << " elements into its buffer";
+        }
     }
 }
 
-}  // namespace
-
-// The runs of adds go in 2-lane vectors, four at a time, with an odd first
-// element of the output on its own: every run length from 0 to 19 (each
-// remainder of 2 and 8), starting on even and odd output rows, clipped at
-// either end of the window, and runs of successive spikes overlapping at
-// every offset.
-TEST(Pulsesum, RunsOfEveryLengthAndOffsetMatchThePlainLoop) {
+// The runs of adds go in vectors of the path's width (four of them at a
+// time), aligned to their own size in the output, the elements before the
+// first boundary and after the last one in a 2-lane vector and one by one:
+// every run length from 0 to 70 (each remainder of 2, 4, 8 and of the four
+// vectors of 2, 4 and 8 lanes), starting on output rows of every alignment,
+// clipped at either end of the window, and runs of successive spikes
+// overlapping at every offset.
+TEST_P(PulsePaths, RunsOfEveryLengthAndOffsetMatchThePlainLoop) {
     testbits::NastyValues values(31u, 0.02);
-    for (std::int32_t L = 1; L <= 19; ++L) {
+    for (std::int32_t L = 1; L <= 70; ++L) {
         for (std::int32_t t0 = -3; t0 <= 4; ++t0) {
             for (const bool ascending : {true, false}) {
                 std::vector<double> spikes;
-                for (std::int32_t p = t0 - L; p <= t0 + 40; p += 1 + (p & 3)) {
+                for (std::int32_t p = t0 - L; p <= t0 + 100; p += 1 + (p & 3)) {
                     spikes.push_back(p);
                 }
                 if (!ascending) std::reverse(spikes.begin() + 2, spikes.end());
-                const std::int32_t t1 = t0 + 30;
+                const std::int32_t t1 = t0 + 90;
                 const std::vector<double> h = values.many(static_cast<std::size_t>(L) * 2);
-                EXPECT_TRUE(
-                    sameBits(pulses(spikes, L, 2, h, t0, t1), reference(spikes, L, 2, h, t0, t1)))
+                EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, L, 2, h, t0, t1),
+                                     reference(spikes, L, 2, h, t0, t1)))
                     << "L " << L << ", t0 " << t0 << (ascending ? ", ascending" : ", unsorted");
             }
         }
     }
 }
+
+SPIKEFOLD_ON_EVERY_PATH(Pulsesum, PulsePaths);
+
+}  // namespace
