@@ -21,16 +21,20 @@ using lanes::Index;
 // passed through arithmetic shows in the bits.
 double valueAt(Index i) {
     switch (i % 7) {
-        case 0: return -0.0;
+        case 0:
+            return -0.0;
         case 1: {
             const std::uint64_t bits = 0x7ff8000000000000ull | static_cast<std::uint64_t>(i);
             double v;
             std::memcpy(&v, &bits, sizeof v);
             return v;
         }
-        case 2: return std::numeric_limits<double>::denorm_min() * static_cast<double>(i);
-        case 3: return i % 2 ? std::numeric_limits<double>::infinity() : -1e308;
-        default: return static_cast<double>(i) + 0.25;
+        case 2:
+            return std::numeric_limits<double>::denorm_min() * static_cast<double>(i);
+        case 3:
+            return i % 2 ? std::numeric_limits<double>::infinity() : -1e308;
+        default:
+            return static_cast<double>(i) + 0.25;
     }
 }
 
@@ -74,7 +78,8 @@ void checkLanes() {
         for (Index j = 0; j < Lanes; ++j) {
             for (Index k = 0; k < stride; ++k) {
                 const double want = k < count ? x[static_cast<std::size_t>(j * stride + k)] : 42.0;
-                ASSERT_TRUE(testbits::sameBits(back[static_cast<std::size_t>(j * stride + k)], want))
+                ASSERT_TRUE(
+                    testbits::sameBits(back[static_cast<std::size_t>(j * stride + k)], want))
                     << Lanes << " lanes, count " << count << ", stripe " << j << ", element " << k;
             }
         }
