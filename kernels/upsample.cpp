@@ -170,6 +170,15 @@ void upsampleScalar(const ConstDoubleMatrix& x, const UpsamplePlan& plan, const 
 
 #if defined(SPIKEFOLD_VECTOR_TYPES)
 
+// Factors of at most kHeldRuns runs per pair form the weights of every run
+// once and hold them for the whole column block (heldInterior below).
+constexpr int kHeldRuns = 4;
+
+// Columns of at most this many rows (32 KiB) are written one after another
+// within their block, the block's output front to back; longer ones pair by
+// pair across the block, one stream per column.
+constexpr Index kShortColumnRows = 4096;
+
 // Runs of Lanes rows for the sample pairs of one column block, from the
 // first pair on, up to the first pair whose runs would reach the tail.
 template <class Vec, int Lanes>
@@ -178,6 +187,9 @@ struct VectorRuns {
                                            const UpsamplePlan& plan, double* yb, Index R,
                                            Index width) {
         const Index nb = plan.factor;
+        if ((nb + Lanes - 1) / Lanes <= kHeldRuns) {
+            return heldInterior(xb, M, N, plan, yb, R, width);
+        }
         const Index k = plan.headRows;
         const Index interiorEnd = R - plan.tailRows;  // first tail row
         const double dt = plan.step;
@@ -210,6 +222,96 @@ struct VectorRuns {
             }
         }
         return m;
+    }
+
+    // The same runs, with the same values, for factors of at most kHeldRuns
+    // runs per pair: run t of a pair holds its rows q = 1 + t * Lanes + lane,
+    // weighed by up = q, down = nb - q (a = up * dt, b = down * dt), formed
+    // once for the block; each column's two samples are loaded once for all
+    // the runs of its pair. Per run only the two products, the sum (single
+    // column: and the scaling by dt) and the store remain, so more stores
+    // are in flight while a new output's lines are fetched on first write.
+    // Short columns (kShortColumnRows) are written column by column, long
+    // ones pair by pair across the block.
+    SPIKEFOLD_INLINE static Index heldInterior(const double* xb, Index M, Index N,
+                                               const UpsamplePlan& plan, double* yb, Index R,
+                                               Index width) {
+        const Index nb = plan.factor;
+        const Index k = plan.headRows;
+        const Index interiorEnd = R - plan.tailRows;  // first tail row
+        const Index runs = (nb + Lanes - 1) / Lanes;
+        const double dt = plan.step;
+        Vec offsets;
+        for (int t = 0; t < Lanes; ++t) offsets[t] = static_cast<double>(t);
+        const Vec zero = Vec{};
+        Vec up[kHeldRuns], down[kHeldRuns], a[kHeldRuns], b[kHeldRuns];
+        SPIKEFOLD_UNROLL
+        for (int t = 0; t < kHeldRuns; ++t) {
+            const Index q0 = 1 + Index{t} * Lanes;
+            up[t] = (zero + static_cast<double>(q0)) + offsets;
+            down[t] = (zero + static_cast<double>(nb - q0)) - offsets;
+            a[t] = up[t] * dt;
+            b[t] = down[t] * dt;
+        }
+        // The pairs [1, mEnd) whose runs end at or before the first tail
+        // row: k + (m - 1) * nb + runs * Lanes <= R - h.
+        Index mEnd = 1;
+        if (k + runs * Lanes <= interiorEnd) {
+            mEnd = std::min<Index>(M, (interiorEnd - k - runs * Lanes) / nb + 2);
+        }
+        if (N == 1) {
+            for (Index m = 1; m < mEnd; ++m) {
+                const Index r0 = k + (m - 1) * nb;
+                const double cur = xb[m];
+                const double prev = xb[m - 1];
+                SPIKEFOLD_UNROLL
+                for (int t = 0; t < kHeldRuns; ++t) {
+                    if (t < runs) {
+                        const Vec v =
+                            (SPIKEFOLD_ROUNDED(up[t] * cur) + SPIKEFOLD_ROUNDED(down[t] * prev)) *
+                            dt;
+                        std::memcpy(yb + r0 + t * Lanes, &v, sizeof v);
+                    }
+                }
+            }
+            return mEnd;
+        }
+        if (R <= kShortColumnRows) {
+            for (Index j = 0; j < width; ++j) {
+                const double* xj = xb + j * M;
+                double* out = yb + k + j * R;  // row k + (m - 1) * nb of column j
+                for (Index m = 1; m < mEnd; ++m, out += nb) {
+                    const double cur = xj[m];
+                    const double prev = xj[m - 1];
+                    SPIKEFOLD_UNROLL
+                    for (int t = 0; t < kHeldRuns; ++t) {
+                        if (t < runs) {
+                            const Vec v =
+                                SPIKEFOLD_ROUNDED(a[t] * cur) + SPIKEFOLD_ROUNDED(b[t] * prev);
+                            std::memcpy(out + t * Lanes, &v, sizeof v);
+                        }
+                    }
+                }
+            }
+            return mEnd;
+        }
+        for (Index m = 1; m < mEnd; ++m) {
+            const Index r0 = k + (m - 1) * nb;
+            for (Index j = 0; j < width; ++j) {
+                const double cur = xb[m + j * M];
+                const double prev = xb[m - 1 + j * M];
+                double* out = yb + r0 + j * R;
+                SPIKEFOLD_UNROLL
+                for (int t = 0; t < kHeldRuns; ++t) {
+                    if (t < runs) {
+                        const Vec v =
+                            SPIKEFOLD_ROUNDED(a[t] * cur) + SPIKEFOLD_ROUNDED(b[t] * prev);
+                        std::memcpy(out + t * Lanes, &v, sizeof v);
+                    }
+                }
+            }
+        }
+        return mEnd;
     }
 };
 

@@ -2,6 +2,7 @@
 // loop that visits the rows in their stated order.
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,73 @@ TEST_P(UpsamplePaths, MatchesThePlainLoop) {
                     << "nbns " << nbns << ", " << M << " x " << N;
             }
         }
+    }
+}
+
+// The fill does not depend on where the output starts: at every offset of
+// its first element within a 64-byte line, on every path, each factor on
+// either side of the number of runs whose weights the vector paths hold
+// (nb <= 4 lanes * 4), the same bits as the plain loop, and nothing written
+// before or after the output.
+TEST_P(UpsamplePaths, MatchesThePlainLoopAtEveryOutputOffset) {
+    constexpr double kMarker = -12345.0;
+    testbits::NastyValues values(11u, 0.02);
+    for (double nbns : {1.0, 2.0, 3.0, 5.0, 8.0, 9.0, 10.0, 16.0, 17.0}) {
+        for (std::int32_t M : {2, 40}) {
+            for (std::int32_t N : {1, 3, 8, 9}) {
+                const std::vector<double> x = values.many(static_cast<std::size_t>(M) * N);
+                const std::vector<double> want = reference(nbns, M, N, x);
+                const UpsamplePlan plan = planUpsample(nbns, M);
+                for (std::size_t offset = 0; offset < 8; ++offset) {
+                    std::vector<double> buffer(want.size() + 16, kMarker);
+                    std::vector<double> input = x;
+                    upsampleColumnsWith(GetParam(), DoubleMatrix{M, N, input.data()}, plan,
+                                        DoubleMatrix{plan.outRows, N, buffer.data() + offset});
+                    const std::vector<double> got(buffer.begin() + offset,
+                                                  buffer.begin() + offset + want.size());
+                    const auto marked = [&](std::size_t from, std::size_t to) {
+                        for (std::size_t i = from; i < to; ++i) {
+                            if (!sameBits(buffer[i], kMarker)) return false;
+                        }
+                        return true;
+                    };
+                    const std::string what = "nbns " + std::to_string(nbns) + ", " +
+                                             std::to_string(M) + " x " + std::to_string(N) +
+                                             ", offset " + std::to_string(offset);
+                    ASSERT_TRUE(sameBits(got, want)) << what;
+                    ASSERT_TRUE(marked(0, offset)) << what;
+                    ASSERT_TRUE(marked(offset + want.size(), buffer.size())) << what;
+                }
+            }
+        }
+    }
+}
+
+// Columns longer than 4096 rows go pair by pair across their block, shorter
+// ones column by column: both orders, on every path, against the plain loop.
+TEST_P(UpsamplePaths, MatchesThePlainLoopOnLongColumns) {
+    struct LongCase {
+        const char* what;
+        double nbns;
+        std::int32_t M, N;
+    };
+    const LongCase cases[] = {
+        {"nb 1, 5000 rows, two blocks", 1, 5000, 9},
+        {"nb 2, 2049 samples", 2, 2049, 3},
+        {"nb 3, odd rows", 3, 1367, 8},
+        {"nb 4, one column", 4, 1100, 1},
+        {"nb 7, a block and a column", 7, 700, 9},
+        {"nb 10, just above 4096 rows", 10, 410, 2},
+        {"nb 10, just at 4096 rows", 10, 409, 2},
+        {"nb 16, four runs of four", 16, 300, 5},
+        {"nb 17, more runs than are held", 17, 300, 3},
+    };
+    testbits::NastyValues values(13u, 0.01);
+    for (const LongCase& c : cases) {
+        const std::vector<double> x = values.many(static_cast<std::size_t>(c.M) * c.N);
+        ASSERT_TRUE(
+            sameBits(upsample(GetParam(), c.nbns, c.M, c.N, x), reference(c.nbns, c.M, c.N, x)))
+            << c.what;
     }
 }
 
