@@ -4,10 +4,11 @@
 // kernel fills itself (Call::createOutputData in host/oct_binding.cpp with
 // Fill::Unset): storage from the allocator the array frees it with, advised
 // for huge pages by the same call (host/huge_pages.hpp, which advises only
-// outputs of at least kHugePageOutputBytes) when advise is true, left to the
-// system's default when false. It then writes every byte once with memset,
-// as the kernel benchmark's floor does (bench/fresh_memory.hpp), and returns
-// the array and whether huge pages were advised for it.
+// outputs of at least kHugePageOutputBytes, where the system has the free
+// blocks) when advise is true, left to the system's default when false. It
+// then writes every byte once with memset, as the kernel benchmark's floor
+// does (bench/fresh_memory.hpp), and returns the array and whether huge
+// pages were advised for it.
 #include <octave/oct.h>
 
 #include <cmath>
@@ -33,18 +34,18 @@ octave_idx_type countArgument(const octave_value& arg, const char* what) {
     return static_cast<octave_idx_type>(v);
 }
 
-NDArray freshOutput(octave_idx_type rows, octave_idx_type cols, bool advise) {
+NDArray freshOutput(octave_idx_type rows, octave_idx_type cols, bool advise, bool& advised) {
     const dim_vector dims(rows, cols);
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
     if (count == 0) return NDArray(dims);
 #if OCTAVE_MAJOR_VERSION >= 7
     OutputAllocator allocator;
     double* data = std::allocator_traits<OutputAllocator>::allocate(allocator, count);
-    if (advise) host::adviseHugePages(data, count);
+    advised = advise && host::adviseHugePages(data, count);
     return NDArray(Array<double>(data, dims, allocator));
 #else
     NDArray output(dims);
-    if (advise) host::adviseHugePages(output.fortran_vec(), count);
+    advised = advise && host::adviseHugePages(output.fortran_vec(), count);
     return output;
 #endif
 }
@@ -58,7 +59,8 @@ DEFUN_DLD(fresh_write, args, nargout,
           "A new @var{rows} x @var{cols} double array made as the modules make their\n"
           "outputs, huge pages advised as theirs are when @var{advise} is true, every\n"
           "byte written once; @var{advised} says whether the advice was given (the\n"
-          "modules advise only large outputs). The benchmarks' floor; the values of\n"
+          "modules advise only large outputs, and only where the system has the free\n"
+          "huge pages). The benchmarks' floor; the values of\n"
           "@var{y} mean nothing.\n"
           "@end deftypefn") {
     if (args.length() != 3) {
@@ -67,16 +69,14 @@ DEFUN_DLD(fresh_write, args, nargout,
     const octave_idx_type rows = countArgument(args(0), "rows");
     const octave_idx_type cols = countArgument(args(1), "cols");
     const bool advise = args(2).bool_value();
-    NDArray y = freshOutput(rows, cols, advise);
+    bool advised = false;
+    NDArray y = freshOutput(rows, cols, advise, advised);
     if (y.numel() > 0) {
         double* data = y.fortran_vec();
         std::memset(data, 0x11, static_cast<std::size_t>(y.numel()) * sizeof(double));
     }
     octave_value_list results;
     results(0) = octave_value(y);
-    if (nargout > 1) {
-        const std::size_t bytes = static_cast<std::size_t>(y.numel()) * sizeof(double);
-        results(1) = octave_value(advise && bytes >= host::kHugePageOutputBytes);
-    }
+    if (nargout > 1) results(1) = octave_value(advised);
     return results;
 }

@@ -1,7 +1,9 @@
-// Transparent huge pages for large outputs, advised before their first write.
+// Transparent huge pages for large outputs, advised before their first write
+// where the system has them free.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace host {
 
@@ -10,10 +12,27 @@ namespace host {
 // systems), so advising its pages splits no mapping of the shared heap.
 constexpr std::size_t kHugePageOutputBytes = std::size_t{32} << 20;
 
+// Free 2 MiB blocks the system must have beyond an output's own before its
+// pages are advised: a quarter more, and at least 64 (128 MiB), for what
+// other work takes in the meantime.
+constexpr std::int64_t hugePageMargin(std::int64_t needed) {
+    return needed / 4 > 64 ? needed / 4 : 64;
+}
+
 // On Linux, advises transparent huge pages for the 2 MiB-aligned interior of
 // the `doubles` elements at data when they span at least
-// kHugePageOutputBytes; elsewhere, or for smaller outputs, does nothing. The
-// elements are neither read nor written, and a refusal changes nothing.
-void adviseHugePages(double* data, std::size_t doubles);
+// kHugePageOutputBytes and the system's free blocks of 2 MiB and more
+// (/proc/buddyinfo) cover the interior and hugePageMargin: a huge page the
+// system must first make, by compacting or reclaiming memory, costs a
+// large output many times its write. Elsewhere, for smaller outputs, or
+// when the blocks are not free, does nothing. The elements are neither read
+// nor written, and a refusal changes nothing. Returns whether the advice was
+// given and taken.
+bool adviseHugePages(double* data, std::size_t doubles);
+
+// The free 2 MiB blocks a /proc/buddyinfo text lists, for pages of
+// pageBytes: each zone's free blocks of 2 MiB and more, a block of 2^k times
+// 2 MiB counting as 2^k; -1 for a text with no zone in it.
+std::int64_t freeHugeBlocksIn(const char* buddyinfo, std::int64_t pageBytes);
 
 }  // namespace host
