@@ -183,6 +183,28 @@ constexpr Index kShortColumnRows = 4096;
 // first pair on, up to the first pair whose runs would reach the tail.
 template <class Vec, int Lanes>
 struct VectorRuns {
+    // The weights of the run from row q0 of a pair: up = q0 + lane,
+    // down = nb - q0 - lane (offsets holds the lane numbers).
+    SPIKEFOLD_INLINE static void weighRun(Index nb, Index q0, const Vec& offsets, Vec& up,
+                                          Vec& down) {
+        const Vec zero = Vec{};
+        up = (zero + static_cast<double>(q0)) + offsets;
+        down = (zero + static_cast<double>(nb - q0)) - offsets;
+    }
+
+    // The held runs of one pair of one column of the multi-column form:
+    // out[t * Lanes + lane] = (a[t] * cur) + (b[t] * prev) for t < runs.
+    SPIKEFOLD_INLINE static void heldColumnRuns(double* out, double cur, double prev, const Vec* a,
+                                                const Vec* b, Index runs) {
+        SPIKEFOLD_UNROLL
+        for (int t = 0; t < kHeldRuns; ++t) {
+            if (t < runs) {
+                const Vec v = SPIKEFOLD_ROUNDED(a[t] * cur) + SPIKEFOLD_ROUNDED(b[t] * prev);
+                std::memcpy(out + t * Lanes, &v, sizeof v);
+            }
+        }
+    }
+
     SPIKEFOLD_INLINE static Index interior(const double* xb, Index M, Index N,
                                            const UpsamplePlan& plan, double* yb, Index R,
                                            Index width) {
@@ -195,7 +217,6 @@ struct VectorRuns {
         const double dt = plan.step;
         Vec offsets;
         for (int t = 0; t < Lanes; ++t) offsets[t] = static_cast<double>(t);
-        const Vec zero = Vec{};
         Index m = 1;
         for (; m < M; ++m) {
             const Index r0 = k + (m - 1) * nb;
@@ -203,8 +224,8 @@ struct VectorRuns {
                 break;  // a run of this pair would reach the tail
             }
             for (Index q0 = 1; q0 <= nb; q0 += Lanes) {
-                const Vec up = (zero + static_cast<double>(q0)) + offsets;
-                const Vec down = (zero + static_cast<double>(nb - q0)) - offsets;
+                Vec up, down;
+                weighRun(nb, q0, offsets, up, down);
                 double* out = yb + r0 + (q0 - 1);
                 if (N == 1) {
                     const Vec v =
@@ -243,13 +264,10 @@ struct VectorRuns {
         const double dt = plan.step;
         Vec offsets;
         for (int t = 0; t < Lanes; ++t) offsets[t] = static_cast<double>(t);
-        const Vec zero = Vec{};
         Vec up[kHeldRuns], down[kHeldRuns], a[kHeldRuns], b[kHeldRuns];
         SPIKEFOLD_UNROLL
         for (int t = 0; t < kHeldRuns; ++t) {
-            const Index q0 = 1 + Index{t} * Lanes;
-            up[t] = (zero + static_cast<double>(q0)) + offsets;
-            down[t] = (zero + static_cast<double>(nb - q0)) - offsets;
+            weighRun(nb, 1 + Index{t} * Lanes, offsets, up[t], down[t]);
             a[t] = up[t] * dt;
             b[t] = down[t] * dt;
         }
@@ -281,16 +299,7 @@ struct VectorRuns {
                 const double* xj = xb + j * M;
                 double* out = yb + k + j * R;  // row k + (m - 1) * nb of column j
                 for (Index m = 1; m < mEnd; ++m, out += nb) {
-                    const double cur = xj[m];
-                    const double prev = xj[m - 1];
-                    SPIKEFOLD_UNROLL
-                    for (int t = 0; t < kHeldRuns; ++t) {
-                        if (t < runs) {
-                            const Vec v =
-                                SPIKEFOLD_ROUNDED(a[t] * cur) + SPIKEFOLD_ROUNDED(b[t] * prev);
-                            std::memcpy(out + t * Lanes, &v, sizeof v);
-                        }
-                    }
+                    heldColumnRuns(out, xj[m], xj[m - 1], a, b, runs);
                 }
             }
             return mEnd;
@@ -298,17 +307,7 @@ struct VectorRuns {
         for (Index m = 1; m < mEnd; ++m) {
             const Index r0 = k + (m - 1) * nb;
             for (Index j = 0; j < width; ++j) {
-                const double cur = xb[m + j * M];
-                const double prev = xb[m - 1 + j * M];
-                double* out = yb + r0 + j * R;
-                SPIKEFOLD_UNROLL
-                for (int t = 0; t < kHeldRuns; ++t) {
-                    if (t < runs) {
-                        const Vec v =
-                            SPIKEFOLD_ROUNDED(a[t] * cur) + SPIKEFOLD_ROUNDED(b[t] * prev);
-                        std::memcpy(out + t * Lanes, &v, sizeof v);
-                    }
-                }
+                heldColumnRuns(yb + r0 + j * R, xb[m + j * M], xb[m - 1 + j * M], a, b, runs);
             }
         }
         return mEnd;
