@@ -1,8 +1,9 @@
 // The host-neutral interface every module's entry is written against: its
 // inputs' classes, sizes and data, the creation of its output and the error
 // call. Each host has one binding that implements the primitive operations
-// (host/mex_binding.cpp, host/oct_binding.cpp); nothing else touches a
-// host's API.
+// (host/mex_binding.cpp for MEX modules, host/oct_binding.cpp for native
+// Octave ones, host/python_binding.cpp for the Python extension modules);
+// nothing else touches a host's API.
 #pragma once
 
 #include <cstdint>

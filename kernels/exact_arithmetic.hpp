@@ -1,5 +1,6 @@
-// Build guards and conversions shared by every kernel: IEEE double arithmetic,
-// each operation rounded on its own, and the double-to-integer truncation rule.
+// The double-to-integer truncation rule shared by every kernel. The build
+// guards (IEEE double arithmetic, each operation rounded on its own) are in
+// kernels/config.hpp, included here first.
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,7 @@ import concurrent.futures
 import hashlib
 import io
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -41,16 +42,30 @@ REQUIRES = ["numpy>=1.21"]
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def _manifest():
-    """mex_build.txt as a dict of lists."""
+# The manifest's grammar, as its first lines state it.
+_BLANK_OR_COMMENT = re.compile(r"[ \t]*(#.*)?")
+_ENTRY = re.compile(r"([a-z][a-z0-9_]*):((?:[ \t]+[-A-Za-z0-9_.,/:=+]+)*)[ \t]*")
+
+
+def _manifest(path=None):
+    """mex_build.txt (or the manifest at path) as a dict of lists, its keys
+    in the file's order; a line outside the grammar is refused."""
+    path = path or os.path.join(ROOT, "mex_build.txt")
+    with open(path, encoding="utf-8", newline="") as f:
+        lines = f.read().split("\n")
     fields = {}
-    with open(os.path.join(ROOT, "mex_build.txt"), encoding="utf-8") as f:
-        for line in f:
-            line = line.strip()
-            if not line or line.startswith("#") or ":" not in line:
-                continue
-            key, _, values = line.partition(":")
-            fields[key.strip()] = values.split()
+    for number, line in enumerate(lines, 1):
+        line = line[:-1] if line.endswith("\r") else line
+        if _BLANK_OR_COMMENT.fullmatch(line):
+            continue
+        entry = _ENTRY.fullmatch(line)
+        if entry is None:
+            raise RuntimeError(f"{path}, line {number}, is outside the grammar its first lines "
+                               f"state: {line}")
+        key = entry.group(1)
+        if key in fields:
+            raise RuntimeError(f"{path}, line {number}, gives the key {key} a second time")
+        fields[key] = entry.group(2).split()
     return fields
 
 

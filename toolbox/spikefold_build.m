@@ -31,6 +31,8 @@ function spikefold_build(outdir, kind, varargin)
 %
 %   Errors
 %     spikefold:noManifest   mex_build.txt is not beside or above this file
+%     spikefold:badManifest  a line of mex_build.txt is outside the grammar
+%                            its first lines state, or a key comes twice
 %     spikefold:noCompiler   no C++ compiler is configured for mex
 %     spikefold:badKind      KIND is neither 'mex' nor, in Octave, 'oct'
 %     spikefold:badOption    an argument after KIND is neither 'force' nor
@@ -234,25 +236,31 @@ fprintf(fid, '#pragma once\nstatic const char kModuleHelp[] = R"spikefold_help(%
 fclose(fid);
 end
 
-function manifest = readManifest(file)
-% Reads "key: values" lines; the "modules" key lists the modules, each of
-% which has a key of its own with its sources.
-text = fileread(file);
-lines = regexp(text, '\r?\n', 'split');
+function [manifest, keys] = readManifest(file)
+% Reads the manifest by the grammar its first lines state, refusing a line
+% outside it: "key: values" entries, blank lines and comments. The
+% "modules" key lists the modules, each of which has a key of its own with
+% its sources. KEYS are the keys of the file, in its order.
+lines = regexp(fileread(file), '\n', 'split');
 manifest = struct('modules', {{}}, 'cxxflags', {{}}, 'linkflags', {{}}, 'msvcflags', {{}}, 'includes', {{}}, ...
                   'common', {{}}, 'mex', {{}}, 'oct', {{}});
+keys = {};
 for i = 1:numel(lines)
-    line = strtrim(lines{i});
-    if isempty(line) || line(1) == '#'
+    line = regexprep(lines{i}, '\r$', '');
+    % (regexp finds no match in an empty text, even one of no characters)
+    if isempty(line) || ~isempty(regexp(line, '^[ \t]*(#.*)?$', 'once'))
         continue;
     end
-    tokens = regexp(line, '^([a-z0-9_]+):(.*)$', 'tokens', 'once');
+    tokens = regexp(line, '^([a-z][a-z0-9_]*):((?:[ \t]+[-A-Za-z0-9_.,/:=+]+)*)[ \t]*$', 'tokens', 'once');
     if isempty(tokens)
-        continue;
+        error('spikefold:badManifest', '%s, line %d, is outside the grammar its first lines state: %s', ...
+              file, i, line);
     end
     key = tokens{1};
-    values = regexp(strtrim(tokens{2}), '\s+', 'split');
-    values = values(~cellfun(@isempty, values));
-    manifest.(key) = values;
+    if any(strcmp(key, keys))
+        error('spikefold:badManifest', '%s, line %d, gives the key %s a second time', file, i, key);
+    end
+    keys{end + 1} = key; %#ok<AGROW>
+    manifest.(key) = regexp(tokens{2}, '[^ \t]+', 'match');
 end
 end
