@@ -219,20 +219,25 @@ end
 
 function writeHelpHeader(helpFile, header)
 % The leading comment block of a help file, as the help text of a native
-% Octave module.
-lines = regexp(fileread(helpFile), '\r?\n', 'split');
+% Octave module: the file cmake/HelpHeader.cmake makes, byte for byte (the
+% first run of lines that start with %, each without its % and ended by LF).
+lines = regexp(fileread(helpFile), '\n', 'split');
 text = '';
+started = false;
 for i = 1:numel(lines)
-    if isempty(lines{i}) || lines{i}(1) ~= '%'
-        if ~isempty(text)
-            break;
-        end
-        continue;
+    line = regexprep(lines{i}, '\r$', '');
+    if ~isempty(line) && line(1) == '%'
+        text = [text line(2:end) char(10)]; %#ok<AGROW>
+        started = true;
+    elseif started
+        break;
     end
-    text = [text lines{i}(2:end) sprintf('\n')]; %#ok<AGROW>
 end
+[~, name, extension] = fileparts(helpFile);
 fid = fopen(header, 'w');
-fprintf(fid, '#pragma once\nstatic const char kModuleHelp[] = R"spikefold_help(%s)spikefold_help";\n', text);
+fprintf(fid, '%s', ['// Generated from ' name extension ': the help text of the module.' char(10) ...
+                    '#pragma once' char(10) char(10) ...
+                    'static const char kModuleHelp[] = R"spikefold_help(' text ')spikefold_help";' char(10)]);
 fclose(fid);
 end
 
