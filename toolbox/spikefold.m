@@ -36,6 +36,14 @@ function v = spikefold(what)
 %   same on every machine, compiler and vector unit. A NaN result is NaN;
 %   its sign and payload may differ, as IEEE 754 leaves them open.
 %
+%   Errors of every module, each a defect of the module or of its binding
+%   that no input causes
+%     spikefold:binding    the module made an output in a result slot the
+%                          call lacks, or (native Octave modules) read an
+%                          input past the fourth
+%     spikefold:internal   (Python only) the column-major copy of an input
+%                          could not be read
+%
 %   See also DENSIFY, PULSESUM, SLIDEDOT.
 
 version = '0.3.0';

@@ -11,6 +11,16 @@ Every product and every sum is rounded on its own, in a fixed order, with
 no fused multiply-add, so every element that is not NaN is the same on
 every machine, compiler and vector unit, in Python as in MATLAB and Octave.
 The modules release the interpreter lock while they compute.
+
+Raises
+------
+SpikefoldValueError
+    ``spikefold:binding`` (any function): the module made an output in a
+    result slot the call lacks; ``spikefold:internal`` (any function): the
+    column-major copy of an input could not be read. Each is a defect of
+    the module or of this package, which no argument causes.
+
+The errors of each function are in its own docstring.
 """
 
 from . import _errors

@@ -333,7 +333,14 @@ def densify(*args, **kwargs):
         that are not numbers).
     SpikefoldValueError
         ``densify:nbnsEmpty``, ``densify:xNoRows``, ``densify:xTooLarge``,
-        ``densify:outputTooLarge``.
+        ``densify:outputTooLarge``; ``densify:nargout`` (more than two
+        results asked of the module, which this function never asks).
+
+    Warns
+    -----
+    FractionalFactorWarning
+        ``densify:fractionalFactor``: ``nbns`` is not a whole number while
+        ``nb >= 1``; the result is scaled by ``fix(nbns)/nbns``.
 
     Notes
     -----
@@ -462,7 +469,15 @@ def pulsesum(*args, **kwargs):
         in As a COLUMN Vector!!"), ``pulsesum:twinTooShort``,
         ``pulsesum:twinOutOfRange``, ``pulsesum:inputTooLarge``,
         ``pulsesum:outputTooLarge``, ``pulsesum:weightsSize`` (weights
-        neither ``N`` by 1 nor ``N`` by ``K``), ``pulsesum:weightsTooLarge``.
+        neither ``N`` by 1 nor ``N`` by ``K``), ``pulsesum:weightsTooLarge``;
+        ``pulsesum:nargout`` (more than one result asked of the module,
+        which this function never asks).
+
+    Warns
+    -----
+    StoppedEarlyWarning
+        ``pulsesum:stoppedEarly``: processing stopped before a later spike
+        that would have added to the window (see above).
 
     Notes
     -----
@@ -606,7 +621,15 @@ def slidedot(*args, **kwargs):
         kernel"), ``slidedot:signalNotRealDouble``,
         ``slidedot:kernelNotRealDouble``.
     SpikefoldValueError
-        ``slidedot:inputTooLarge``.
+        ``slidedot:inputTooLarge``; ``slidedot:nargout`` (more than one
+        result asked of the module, which this function never asks).
+
+    Warns
+    -----
+    SignalNotRowWarning
+        ``slidedot:signalNotRow``: the signal has more than one row.
+    KernelNotRowWarning
+        ``slidedot:kernelNotRow``: the kernel has more than one row.
 
     Examples
     --------
