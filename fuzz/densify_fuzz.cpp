@@ -19,9 +19,10 @@ constexpr std::int64_t kMax = 2147483647;
 using fuzzin::fits32;
 using fuzzin::realFullNumeric;
 
-// The identifier the entry must refuse these inputs with, or "" to accept.
+// The identifier the entry must refuse these inputs with (for a wrong input
+// count, its fixed text), or "" to accept them.
 std::string expectedRefusal(const std::vector<const mxArray*>& in) {
-    if (in.size() != 2) return "count";
+    if (in.size() != 2) return "densify needs 2 input args: x, nbns";
     if (!realFullNumeric(in[0])) return "densify:xNotRealDouble";
     if (!realFullNumeric(in[1])) return "densify:nbnsNotRealDouble";
     if (static_cast<std::uint64_t>(mxGetM(in[1])) * mxGetN(in[1]) == 0) return "densify:nbnsEmpty";
@@ -65,21 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const standin::Result result = standin::call(mexFunction, in);
-    if (result.unwritten != 0) fuzzin::finding("elements of an unfilled output left unwritten");
-    if (result.errorAfterOutput) fuzzin::finding("an error after the output was created");
-    for (const std::string& line : result.log) {
-        if (line == "warning after output")
-            fuzzin::finding("a warning after the output was created");
-    }
-    if (!refusal.empty() && !result.warnings.empty()) fuzzin::finding("a refused call warned");
-    if (refusal == "count") {
-        if (!result.failed || result.message != "densify needs 2 input args: x, nbns") {
-            fuzzin::finding("wrong input count accepted");
-        }
-    } else if (!refusal.empty()) {
-        if (!result.failed || result.id != refusal) fuzzin::finding("refusal missing or wrong");
+    fuzzin::checkHostContract(result, !refusal.empty());
+    if (!refusal.empty()) {
+        fuzzin::checkRefusal(result, refusal);
     } else {
-        if (result.failed) fuzzin::finding("inputs within the limits refused");
         const double factor = fuzzin::doubles(in[1])[0];
         const bool fractional = truncateToInt32(factor) >= 1 && std::trunc(factor) != factor;
         if (result.warnings.size() != (fractional ? 1u : 0u) ||
@@ -92,25 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double nbns = factor;
         const UpsamplePlan plan = planUpsample(nbns, x.rows);
         const std::int64_t rows = plan.outRows > 0 ? plan.outRows : 0;
-        if (result.rows != static_cast<std::size_t>(rows) ||
-            result.cols != static_cast<std::size_t>(x.cols)) {
-            fuzzin::finding("wrong output shape");
-        }
         std::vector<double> want(static_cast<std::size_t>(rows * x.cols), 0.0);
         plain::upsample(x, nbns,
                         DoubleMatrix{static_cast<std::int32_t>(rows), x.cols, want.data()});
-        if (!fuzzin::sameBits(want.data(), result.values.data(), want.size())) {
-            fuzzin::finding("entry result differs from the plain loop");
-        }
-        for (SimdPath path : kAllSimdPaths) {
-            if (!simdPathAvailable(path) || plan.factor < 1) continue;
+        fuzzin::checkResult(result, rows, x.cols, want);
+        if (plan.factor >= 1) {
             // Filled with a marker, so that an element left unwritten shows.
-            std::vector<double> got(want.size(), -7.77e-77);
-            upsampleColumnsWith(path, x, plan,
-                                DoubleMatrix{static_cast<std::int32_t>(rows), x.cols, got.data()});
-            if (!fuzzin::sameBits(want.data(), got.data(), want.size())) {
-                fuzzin::finding("a vector path differs from the plain loop");
-            }
+            fuzzin::checkEveryPath(want, -7.77e-77, [&](SimdPath path, double* out) {
+                upsampleColumnsWith(path, x, plan,
+                                    DoubleMatrix{static_cast<std::int32_t>(rows), x.cols, out});
+            });
         }
     }
     standin::releaseAll();

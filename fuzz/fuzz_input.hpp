@@ -1,7 +1,9 @@
 // Turns fuzzer bytes into host inputs for the stand-in: input counts,
 // classes, shapes (zero rows or columns, sizes at and beyond the 32-bit
 // limits) and values (NaN, infinities, signed zeros, subnormals, values at
-// the 32-bit limits, small whole and half numbers, raw bit patterns).
+// the 32-bit limits, small whole and half numbers, raw bit patterns); and
+// the checks every fuzz target makes of a call: the host contract, the
+// refusal, the result against the plain loop, every vector path's bits.
 #pragma once
 
 #include <algorithm>
@@ -12,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "kernels/simd_paths.hpp"
 #include "standin/standin.hpp"
 #include "tests/support/wrapping.hpp"
 
@@ -319,6 +323,57 @@ inline bool fits32(const mxArray* a) {
 [[noreturn]] inline void finding(const char* what) {
     std::fprintf(stderr, "finding: %s\n", what);
     std::abort();
+}
+
+// What every call keeps to, refused or not: each element of an output
+// created unset is written, no error and no warning comes after the
+// output's creation, and a refused call gives no warning.
+inline void checkHostContract(const standin::Result& result, bool refused) {
+    if (result.unwritten != 0) finding("elements of an unfilled output left unwritten");
+    if (result.errorAfterOutput) finding("an error after the output was created");
+    for (const std::string& line : result.log) {
+        if (line == "warning after output") finding("a warning after the output was created");
+    }
+    if (refused && !result.warnings.empty()) finding("a refused call warned");
+}
+
+// A refused call: it failed with the identifier want, or with the text want
+// where want holds a blank (no identifier has one), for the refusals whose
+// fixed text is what a caller relies on.
+inline void checkRefusal(const standin::Result& result, const std::string& want) {
+    const std::string& said = want.find(' ') != std::string::npos ? result.message : result.id;
+    if (!result.failed || said != want) finding("refusal missing or wrong");
+}
+
+// An accepted call: not refused, its output rows x cols and, bit for bit,
+// the plain loop's want.
+inline void checkResult(const standin::Result& result, std::int64_t rows, std::int64_t cols,
+                        const std::vector<double>& want) {
+    if (result.failed) finding("inputs within the limits refused");
+    if (result.rows != static_cast<std::size_t>(rows) ||
+        result.cols != static_cast<std::size_t>(cols)) {
+        finding("wrong output shape");
+    }
+    if (result.values.size() != want.size() ||
+        !sameBits(want.data(), result.values.data(), want.size())) {
+        finding("entry result differs from the plain loop");
+    }
+}
+
+// Every vector path this machine has, run by run(path, out) into an output
+// that holds fill everywhere beforehand (a marker, to show an element left
+// unwritten, or what the positions the path must not touch hold): its bits
+// are the plain loop's want.
+template <class Run>
+void checkEveryPath(const std::vector<double>& want, double fill, Run run) {
+    for (SimdPath path : kAllSimdPaths) {
+        if (!simdPathAvailable(path)) continue;
+        std::vector<double> got(want.size(), fill);
+        run(path, got.data());
+        if (!sameBits(want.data(), got.data(), want.size())) {
+            finding("a vector path differs from the plain loop");
+        }
+    }
 }
 
 }  // namespace fuzzin

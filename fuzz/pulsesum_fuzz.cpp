@@ -105,31 +105,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     const standin::Result result = standin::call(mexFunction, in);
-    if (result.unwritten != 0) fuzzin::finding("elements of an unfilled output left unwritten");
-    if (result.errorAfterOutput) fuzzin::finding("an error after the output was created");
-    for (const std::string& line : result.log) {
-        if (line == "warning after output")
-            fuzzin::finding("a warning after the output was created");
-    }
-    if (!refusal.empty() && !result.warnings.empty()) fuzzin::finding("a refused call warned");
+    fuzzin::checkHostContract(result, !refusal.empty());
     if (!refusal.empty()) {
-        const std::string& said =
-            refusal.find(':') == std::string::npos || refusal.find(' ') != std::string::npos
-                ? result.message
-                : result.id;
-        if (!result.failed || said != refusal) fuzzin::finding("refusal missing or wrong");
+        fuzzin::checkRefusal(result, refusal);
     } else {
-        if (result.failed) fuzzin::finding("inputs within the limits refused");
         std::vector<double> spikeValues = fuzzin::doubles(in[0]);
         std::vector<double> hValues = fuzzin::doubles(in[1]);
         const DoubleMatrix s{mxGetN(in[0]) == 0 ? 0 : static_cast<std::int32_t>(mxGetM(in[0])), 1,
                              spikeValues.data()};
         const DoubleMatrix h{static_cast<std::int32_t>(mxGetM(in[1])),
                              static_cast<std::int32_t>(mxGetN(in[1])), hValues.data()};
-        if (result.rows != static_cast<std::size_t>(rows) ||
-            result.cols != static_cast<std::size_t>(h.cols)) {
-            fuzzin::finding("wrong output shape");
-        }
         std::vector<double> want(static_cast<std::size_t>(rows * h.cols), 0.0);
         const DoubleMatrix wanted{static_cast<std::int32_t>(rows), h.cols, want.data()};
         if (in.size() == 4) {
@@ -140,9 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             plain::spikeCurrents(s, h, t0, t1, wanted);
         }
-        if (!fuzzin::sameBits(want.data(), result.values.data(), want.size())) {
-            fuzzin::finding("entry result differs from the plain loop");
-        }
+        fuzzin::checkResult(result, rows, h.cols, want);
         if (rows > 0 && h.rows > 0 && h.cols > 0 && h.rows <= 64) {
             const std::vector<double> times(s.data, s.data + s.rows);
             const std::int64_t lost = plain::spikesLostAfterStop(times, h.rows, t0, t1);

@@ -34,19 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<const mxArray*> in = fuzzin::inputs(r, 2, {true, true, false, false});
     const std::string refusal = expectedRefusal(in);
     const standin::Result result = standin::call(mexFunction, in);
-    if (result.unwritten != 0) fuzzin::finding("elements of an unfilled output left unwritten");
-    if (result.errorAfterOutput) fuzzin::finding("an error after the output was created");
-    for (const std::string& line : result.log) {
-        if (line == "warning after output")
-            fuzzin::finding("a warning after the output was created");
-    }
+    fuzzin::checkHostContract(result, !refusal.empty());
     if (!refusal.empty()) {
-        if (!result.failed || result.id != refusal) fuzzin::finding("refusal missing or wrong");
-        if (!result.warnings.empty()) fuzzin::finding("a refused call warned");
+        fuzzin::checkRefusal(result, refusal);
         standin::releaseAll();
         return 0;
     }
-    if (result.failed) fuzzin::finding("inputs within the limits refused");
     std::vector<double> xValues, hValues;
     const DoubleMatrix x = view(in[0], xValues);
     const DoubleMatrix h = view(in[1], hValues);
@@ -57,26 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (h.rows > 1 && h.cols > 0) ids.push_back("slidedot:kernelNotRow");
     std::vector<std::string> warned;
     for (const standin::Warning& w : result.warnings) warned.push_back(w.id);
-    if (warned != ids) fuzzin::finding("shape warnings missing or wrong");
-    if (result.rows != static_cast<std::size_t>(x.rows) ||
-        result.cols != static_cast<std::size_t>(x.cols)) {
-        fuzzin::finding("wrong output shape");
-    }
     // Results in the first n positions, the host's zeros in the rest.
     std::vector<double> want(static_cast<std::size_t>(x.storage()), 0.0);
     plain::slidingDot(x, h, DoubleMatrix{x.rows, x.cols, want.data()});
-    if (!fuzzin::sameBits(want.data(), result.values.data(), want.size())) {
-        fuzzin::finding("entry result differs from the plain loop");
-    }
-    for (SimdPath path : kAllSimdPaths) {
-        if (!simdPathAvailable(path)) continue;
-        // Positions from n on must keep what they held.
-        std::vector<double> got(want.size(), 0.0);
-        forwardSlidingDotWith(path, x, h, DoubleMatrix{x.rows, x.cols, got.data()});
-        if (!fuzzin::sameBits(want.data(), got.data(), want.size())) {
-            fuzzin::finding("a vector path differs from the plain loop");
-        }
-    }
+    fuzzin::checkResult(result, x.rows, x.cols, want);
+    if (warned != ids) fuzzin::finding("shape warnings missing or wrong");
+    // Positions from n on must keep what they held.
+    fuzzin::checkEveryPath(want, 0.0, [&](SimdPath path, double* out) {
+        forwardSlidingDotWith(path, x, h, DoubleMatrix{x.rows, x.cols, out});
+    });
     standin::releaseAll();
     return 0;
 }
