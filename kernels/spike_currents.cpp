@@ -412,53 +412,30 @@ SPIKEFOLD_INLINE void sumWithWeights(const ConstDoubleMatrix& spinds, const Cons
     }
 }
 
-// The sums on one path: weights null for the unweighted form, else the
-// spikes' weights (spinds.rows by 1 or by h.cols).
+// The sums on one path, the body of every path (SPIKEFOLD_PATH_FUNCTIONS):
+// weights null for the unweighted form, else the spikes' weights
+// (spinds.rows by 1 or by h.cols). The elements of a run go in the path's
+// vectors; in a build without vector types one at a time on every path.
 template <class Vec, int Lanes>
 SPIKEFOLD_INLINE void sumOnPath(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h,
                                 const ConstDoubleMatrix* weights, std::int32_t t0, std::int32_t t1,
                                 const DoubleMatrix& out) {
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+    using RunVec = Vec;
+    constexpr int runLanes = Lanes;
+#else
+    using RunVec = double;
+    constexpr int runLanes = 1;
+#endif
     if (weights == nullptr) {
-        sumWithWeights<Vec, Lanes>(spinds, h, NoWeights{}, t0, t1, out);
+        sumWithWeights<RunVec, runLanes>(spinds, h, NoWeights{}, t0, t1, out);
         return;
     }
     const Index stride = weights->cols == 1 ? 0 : weights->rows;
-    sumWithWeights<Vec, Lanes>(spinds, h, Weights{weights->data, stride}, t0, t1, out);
+    sumWithWeights<RunVec, runLanes>(spinds, h, Weights{weights->data, stride}, t0, t1, out);
 }
 
-using Arguments =
-    PathFunctions<const ConstDoubleMatrix&, const ConstDoubleMatrix&, const ConstDoubleMatrix*,
-                  std::int32_t, std::int32_t, const DoubleMatrix&>;
-
-void sumScalar(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h, const ConstDoubleMatrix* w,
-               std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
-    sumOnPath<double, 1>(s, h, w, t0, t1, out);
-}
-
-#if defined(SPIKEFOLD_VECTOR_TYPES)
-void sumPortable(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h, const ConstDoubleMatrix* w,
-                 std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
-    sumOnPath<SpikefoldVec2, 2>(s, h, w, t0, t1, out);
-}
-#else
-void sumPortable(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h, const ConstDoubleMatrix* w,
-                 std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
-    sumOnPath<double, 1>(s, h, w, t0, t1, out);
-}
-#endif
-
-#if defined(SPIKEFOLD_X86_PATHS)
-SPIKEFOLD_TARGET_AVX2 void sumAvx2(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h,
-                                   const ConstDoubleMatrix* w, std::int32_t t0, std::int32_t t1,
-                                   const DoubleMatrix& out) {
-    sumOnPath<SpikefoldVec4, 4>(s, h, w, t0, t1, out);
-}
-SPIKEFOLD_TARGET_AVX512 void sumAvx512(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h,
-                                       const ConstDoubleMatrix* w, std::int32_t t0, std::int32_t t1,
-                                       const DoubleMatrix& out) {
-    sumOnPath<SpikefoldVec8, 8>(s, h, w, t0, t1, out);
-}
-#endif
+SPIKEFOLD_PATH_FUNCTIONS(sumOn)
 
 // Every entry comes here: weights null for the unweighted form.
 void sumOnChosenPath(SimdPath path, const ConstDoubleMatrix& spinds,
@@ -469,20 +446,11 @@ void sumOnChosenPath(SimdPath path, const ConstDoubleMatrix& spinds,
     }
     const ConstDoubleMatrix h{std::max(h_currents.rows, 0), std::max(h_currents.cols, 0),
                               h_currents.data};
-    Arguments paths{sumScalar, sumPortable};
-#if defined(SPIKEFOLD_X86_PATHS)
-    paths.avx2 = sumAvx2;
-    paths.avx512 = sumAvx512;
-#endif
-    runOnPath(path, paths, spinds, h, weights, t0, t1, out);
+    runOnPath(path, sumOnPaths, spinds, h, weights, t0, t1, out);
 }
 
-// Outputs this small are summed faster by the 2-lane path than a wide path
-// is entered and left (the same bits on every path).
-constexpr std::int64_t kSmallOutput = 64;
-
 SimdPath pathFor(const DoubleMatrix& out) {
-    return out.storage() <= kSmallOutput ? SimdPath::Portable : bestSimdPath();
+    return simdPathForElements(out.storage());
 }
 
 }  // namespace
