@@ -3,6 +3,7 @@
 // the adds in vectors of each path's width, chosen at run time.
 #include "kernels/config.hpp"  // first: the exactness guards
 
+#include "kernels/large_output.hpp"
 #include "kernels/simd_paths.hpp"
 #include "kernels/spike_currents.hpp"
 
@@ -29,17 +30,17 @@ using Index = std::int64_t;
 constexpr Index kBlockRows = 2048;
 
 // How a block leaves the buffer, by the output's size in doubles (streaming
-// stores on x86-64 only; elsewhere every copy is plain). A host's output of
-// at least 32 MiB is a new mapping of its own (glibc's malloc maps every
-// block that large), which the system zeroes on the first write of each
-// page, leaving the page in the caches: plain stores write it there, where
-// streaming stores, which first push the zeroed lines out, measured slower.
-// Smaller outputs that outgrow the caches are mostly memory the allocator
-// hands out again, not in the caches: streaming stores write it without
-// first reading each line for ownership (measured faster). Outputs below
-// 8 MiB are copied plainly and stay in the caches for the caller.
+// stores on x86-64 only; elsewhere every copy is plain). A large output
+// (kernels/large_output.hpp) is a new mapping whose pages the system zeroes
+// on their first write, leaving them in the caches: plain stores write it
+// there, where streaming stores, which first push the zeroed lines out,
+// measured slower. Smaller outputs that outgrow the caches are mostly memory
+// the allocator hands out again, not in the caches: streaming stores write
+// it without first reading each line for ownership (measured faster).
+// Outputs below 8 MiB are copied plainly and stay in the caches for the
+// caller.
 constexpr std::int64_t kStreamFrom = (std::int64_t{8} << 20) / sizeof(double);
-constexpr std::int64_t kStreamBelow = (std::int64_t{32} << 20) / sizeof(double);
+constexpr std::int64_t kStreamBelow = kLargeOutputBytes / sizeof(double);
 
 // dst[0 .. n) = src[0 .. n), by streaming stores where stream is set (and
 // this build has them), the first element on its own when dst is not on a
