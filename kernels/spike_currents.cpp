@@ -4,6 +4,7 @@
 #include "kernels/config.hpp"  // first: the exactness guards
 
 #include "kernels/large_output.hpp"
+#include "kernels/processed_spikes.hpp"
 #include "kernels/simd_paths.hpp"
 #include "kernels/spike_currents.hpp"
 
@@ -68,33 +69,11 @@ SPIKEFOLD_INLINE void copyOut(double* __restrict dst, const double* __restrict s
     std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(double));
 }
 
-// The spikes that are processed: from the end of the skip phase to the
-// first spike at or beyond the stop threshold.
-struct Processed {
-    Index begin = 0;
-    Index end = 0;
-};
-
-Processed processedSpikes(const double* s, Index n, Index L, std::int32_t t0, std::int32_t t1) {
-    Processed range;
-    if (n <= 0) return range;
-    // Skip phase: one comparison per spike whose whole waveform ends before t0.
-    const double skipBelow = static_cast<double>(Index{t0} - L + 1);
-    Index i = 0;
-    while (i < n && s[i] < skipBelow) ++i;
-    range.begin = i;
-    // Main phase: ends at the first spike at or beyond the stop threshold
-    // (NaN included).
-    const double stopAt = static_cast<double>(Index{t1} + 1);
-    while (i < n && s[i] < stopAt) ++i;
-    range.end = i;
-    return range;
-}
-
-// A time at or below -2^31 (-Inf included) adds nothing.
-inline bool placed(double time) {
-    return time > -2147483648.0;
-}
+// Which spikes are processed, and which times add nothing
+// (kernels/processed_spikes.hpp).
+using spiketimes::placed;
+using spiketimes::Processed;
+using spiketimes::processedSpikes;
 
 // Whether the processed times never decrease; they are all below the stop
 // threshold, so none is NaN.
@@ -482,27 +461,4 @@ void sumWeightedSpikeCurrents(const ConstDoubleMatrix& spinds, const ConstDouble
 
 bool spikeSumWritesEveryElement(std::int32_t t0, std::int32_t t1) {
     return t1 >= t0;
-}
-
-SpikeStop findSpikeStop(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
-                        std::int32_t t0, std::int32_t t1) {
-    SpikeStop stop;
-    const Index n = std::max(spinds.rows, 0);
-    const Index L = std::max(h_currents.rows, 0);
-    const double* s = spinds.data;
-    const Processed range = processedSpikes(s, n, L, t0, t1);
-    if (range.end + 1 >= n) {
-        return stop;  // processing ran to the last spike, or stopped at it
-    }
-    stop.at = range.end;
-    if (t1 < t0 || L == 0 || h_currents.cols <= 0) {
-        return stop;
-    }
-    const double stopAt = static_cast<double>(Index{t1} + 1);
-    for (Index i = range.end + 1; i < n; ++i) {
-        if (!(s[i] < stopAt) || !placed(s[i])) continue;
-        const Index p = static_cast<Index>(s[i]);
-        if (p <= t1 && p + L - 1 >= t0) ++stop.leftOut;
-    }
-    return stop;
 }
