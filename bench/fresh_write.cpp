@@ -4,7 +4,7 @@
 // kernel fills itself (Call::createOutputData in host/oct_binding.cpp with
 // Fill::Unset): storage from the allocator the array frees it with, advised
 // for huge pages by the same call (host/huge_pages.hpp, which advises only
-// outputs of at least kHugePageOutputBytes, where the system has the free
+// outputs of at least kLargeOutputBytes, where the system has the free
 // blocks) when advise is true, left to the system's default when false. It
 // then writes every byte once with memset, as the kernel benchmark's floor
 // does (bench/fresh_memory.hpp), and returns the array and whether huge

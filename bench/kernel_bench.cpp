@@ -78,8 +78,7 @@ void registerSlidedot() {
                 benchmark::ClobberMemory();
             }
         })->Unit(benchmark::kMillisecond);
-        for (SimdPath path :
-             {SimdPath::Scalar, SimdPath::Portable, SimdPath::Avx2, SimdPath::Avx512}) {
+        for (SimdPath path : kAllSimdPaths) {
             if (!simdPathAvailable(path)) continue;
             benchmark::RegisterBenchmark(
                 (group + "/" + simdPathName(path)).c_str(), run,

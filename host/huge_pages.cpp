@@ -48,7 +48,7 @@ std::int64_t freeHugeBlocksIn(const char* buddyinfo, std::int64_t pageBytes) {
 }
 
 bool hugePagesFit(std::size_t bytes, std::int64_t freeBlocks) {
-    if (bytes < kHugePageOutputBytes) {
+    if (bytes < kLargeOutputBytes) {
         return false;
     }
     const auto needed = static_cast<std::int64_t>(bytes / (std::size_t{2} << 20));
@@ -79,7 +79,7 @@ bool adviseHugePages(double* data, std::size_t doubles) {
     }
     const std::size_t bytes = doubles * sizeof(double);
     // The system's count is read only where the size alone does not refuse.
-    const std::int64_t have = bytes >= kHugePageOutputBytes ? freeHugeBlocks() : 0;
+    const std::int64_t have = bytes >= kLargeOutputBytes ? freeHugeBlocks() : 0;
     if (!hugePagesFit(bytes, have)) {
         return false;  // small, or the system would have to compact or reclaim: 4 KiB pages
     }

@@ -5,12 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace host {
+#include "kernels/large_output.hpp"
 
-// Outputs of at least this many bytes: glibc's malloc maps every block this
-// large on its own (its mmap threshold never grows past 32 MiB on 64-bit
-// systems), so advising its pages splits no mapping of the shared heap.
-constexpr std::size_t kHugePageOutputBytes = std::size_t{32} << 20;
+namespace host {
 
 // Free 2 MiB blocks the system must have beyond an output's own before its
 // pages are advised: a quarter more, and at least 64 (128 MiB), for what
@@ -21,9 +18,10 @@ constexpr std::int64_t hugePageMargin(std::int64_t needed) {
 
 // Whether an output of `bytes` bytes is given huge-page advice when the
 // system has freeBlocks free 2 MiB blocks (-1: it does not say): from
-// kHugePageOutputBytes on, when the free blocks cover the output's whole
-// 2 MiB blocks (bytes / 2 MiB, the most its 2 MiB-aligned interior holds)
-// and hugePageMargin of them, or when the count is not known. A huge page
+// kLargeOutputBytes (kernels/large_output.hpp) on, when the free blocks
+// cover the output's whole 2 MiB blocks (bytes / 2 MiB, the most its 2
+// MiB-aligned interior holds) and hugePageMargin of them, or when the count
+// is not known. A huge page
 // the system must first make, by compacting or reclaiming memory, costs a
 // large output many times its write.
 bool hugePagesFit(std::size_t bytes, std::int64_t freeBlocks);
@@ -31,7 +29,7 @@ bool hugePagesFit(std::size_t bytes, std::int64_t freeBlocks);
 // On Linux, advises transparent huge pages for the 2 MiB-aligned interior of
 // the `doubles` elements at data when hugePagesFit says so for their bytes
 // and the system's free blocks of 2 MiB and more (/proc/buddyinfo, read
-// only for outputs of kHugePageOutputBytes and more). Elsewhere, for
+// only for outputs of kLargeOutputBytes and more). Elsewhere, for
 // smaller outputs, or when the blocks are not free, does nothing. The
 // elements are neither read nor written, and a refusal changes nothing.
 // Returns whether the advice was given and taken.

@@ -162,10 +162,29 @@ inline __attribute__((always_inline)) T spikefoldOpaque(T value) {
 #endif
 
 // GCC vector types: 2-lane blocks that compile to SSE2 on x86-64 and NEON on
-// arm64.
+// arm64. SpikefoldVectorOf<Lanes>::Type is the vector of Lanes doubles, the
+// same type as the named ones (SpikefoldVec2 and the wide ones below), for
+// code that picks a width narrower than its path's.
+//
+// Without them the portable path's 2-lane blocks are plain arrays, with the
+// two operations the sums need, each lane's product rounded as a scalar one.
 #if defined(__GNUC__) && !defined(SPIKEFOLD_DISABLE_VECTOR_TYPES)
 #define SPIKEFOLD_VECTOR_TYPES 1
-typedef double SpikefoldVec2 __attribute__((vector_size(16)));
+template <int Lanes>
+struct SpikefoldVectorOf {
+    typedef double Type __attribute__((vector_size(Lanes * sizeof(double))));
+};
+typedef SpikefoldVectorOf<2>::Type SpikefoldVec2;
+#else
+struct SpikefoldVec2 {
+    double lane[2];
+    friend SpikefoldVec2 operator*(double a, SpikefoldVec2 b) {
+        return {{SPIKEFOLD_ROUNDED(a * b.lane[0]), SPIKEFOLD_ROUNDED(a * b.lane[1])}};
+    }
+    friend SpikefoldVec2 operator+(SpikefoldVec2 a, SpikefoldVec2 b) {
+        return {{a.lane[0] + b.lane[0], a.lane[1] + b.lane[1]}};
+    }
+};
 #endif
 
 // Lane shuffles of GCC vector types (__builtin_shufflevector: Clang, GCC
@@ -177,25 +196,42 @@ typedef double SpikefoldVec2 __attribute__((vector_size(16)));
 #endif
 #endif
 
-// The wide x86 paths, chosen at run time: x86-64 only, where SSE2 is the
-// arithmetic of every double operation.
-#if defined(SPIKEFOLD_VECTOR_TYPES) && defined(__x86_64__) && !defined(SPIKEFOLD_DISABLE_X86_PATHS)
-#define SPIKEFOLD_X86_PATHS 1
-typedef double SpikefoldVec4 __attribute__((vector_size(32)));
-typedef double SpikefoldVec8 __attribute__((vector_size(64)));
-
+// The attributes of a path's functions (the target column of the table in
+// simd_paths.hpp): never inlined into their dispatcher, which runs on any
+// CPU; SPIKEFOLD_TARGET(features, bits) also compiles them for the CPU
+// features named (a string, as GCC's target attribute takes it) with
+// vectors of the given width.
+//
 // Clang splits 512-bit vectors into 256-bit halves where the CPU a build
 // tunes for prefers those (-march=native on Skylake-SP, Ice Lake, Sapphire
 // Rapids; -march=x86-64-v4), unless the function asks for the width:
 // min_vector_width keeps each path's vectors whole. GCC keeps the width of
 // its vector types whatever it prefers for loops it vectorises itself.
 #if defined(__clang__)
-#define SPIKEFOLD_TARGET_AVX2 __attribute__((target("avx2"), min_vector_width(256), noinline))
-#define SPIKEFOLD_TARGET_AVX512 __attribute__((target("avx512f"), min_vector_width(512), noinline))
-#else
-#define SPIKEFOLD_TARGET_AVX2 __attribute__((target("avx2"), noinline))
-#define SPIKEFOLD_TARGET_AVX512 __attribute__((target("avx512f"), noinline))
+#define SPIKEFOLD_TARGET(features, bits) \
+    __attribute__((target(features), min_vector_width(bits), noinline))
+#elif defined(__GNUC__)
+#define SPIKEFOLD_TARGET(features, bits) __attribute__((target(features), noinline))
 #endif
+#if defined(__GNUC__)
+#define SPIKEFOLD_TARGET_BASELINE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define SPIKEFOLD_TARGET_BASELINE __declspec(noinline)
+#else
+#define SPIKEFOLD_TARGET_BASELINE
+#endif
+
+// The wide x86 paths, chosen at run time: x86-64 only, where SSE2 is the
+// arithmetic of every double operation. SPIKEFOLD_X86_BUILT says the same as
+// 1 or 0 (the built column of the table in simd_paths.hpp), and
+// SPIKEFOLD_X86_HAS(feature) whether this CPU has a feature (its CPU
+// column).
+#if defined(SPIKEFOLD_VECTOR_TYPES) && defined(__x86_64__) && !defined(SPIKEFOLD_DISABLE_X86_PATHS)
+#define SPIKEFOLD_X86_PATHS 1
+#define SPIKEFOLD_X86_BUILT 1
+#define SPIKEFOLD_X86_HAS(feature) (__builtin_cpu_init(), __builtin_cpu_supports(feature))
+typedef SpikefoldVectorOf<4>::Type SpikefoldVec4;
+typedef SpikefoldVectorOf<8>::Type SpikefoldVec8;
 
 // Clears the upper halves of the vector registers after a wide path has
 // run, so that the host's SSE code after the call pays no transition
@@ -204,4 +240,6 @@ typedef double SpikefoldVec8 __attribute__((vector_size(64)));
 inline void spikefoldLeaveWidePath() {
     __asm__ volatile("vzeroupper" ::: "memory");
 }
+#else
+#define SPIKEFOLD_X86_BUILT 0
 #endif

@@ -1,50 +1,56 @@
-// Which evaluation paths this build and this CPU can run.
+// Which evaluation paths this build and this CPU can run, their names and
+// the automatic choice, all from the table in simd_paths.hpp.
 #include "kernels/config.hpp"  // first: the exactness guards
 
 #include "kernels/simd_paths.hpp"
 
-#include <initializer_list>
-
 namespace {
 
-// The paths this CPU runs, one bit each, asked of the CPU once.
+constexpr unsigned bitOf(SimdPath path) {
+    return 1u << static_cast<unsigned>(path);
+}
+
+// The paths this build has and this CPU runs, one bit each, asked of the
+// CPU once.
 unsigned detectPaths() {
-    unsigned paths = 1u << static_cast<unsigned>(SimdPath::Scalar) |
-                     1u << static_cast<unsigned>(SimdPath::Portable);
-#if defined(SPIKEFOLD_X86_PATHS)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) paths |= 1u << static_cast<unsigned>(SimdPath::Avx2);
-    if (__builtin_cpu_supports("avx512f")) paths |= 1u << static_cast<unsigned>(SimdPath::Avx512);
-#endif
+    unsigned paths = 0;
+#define SPIKEFOLD_PATH_DETECT(context, Id, name, Vec, lanes, target, cpu, built, leave, above) \
+    SPIKEFOLD_WHEN(built, if (cpu) paths |= bitOf(SimdPath::Id);)
+    SPIKEFOLD_SIMD_PATHS(SPIKEFOLD_PATH_DETECT, ~)
+#undef SPIKEFOLD_PATH_DETECT
     return paths;
 }
+
+#define SPIKEFOLD_PATH_NAME(context, Id, name, ...) name,
+constexpr const char* kNames[] = {SPIKEFOLD_SIMD_PATHS(SPIKEFOLD_PATH_NAME, ~)};
+#undef SPIKEFOLD_PATH_NAME
+
+#define SPIKEFOLD_PATH_ABOVE(context, Id, name, Vec, lanes, target, cpu, built, leave, above) above,
+constexpr std::int64_t kChosenAbove[] = {SPIKEFOLD_SIMD_PATHS(SPIKEFOLD_PATH_ABOVE, ~)};
+#undef SPIKEFOLD_PATH_ABOVE
 
 }  // namespace
 
 bool simdPathAvailable(SimdPath path) {
     static const unsigned available = detectPaths();
-    return (available >> static_cast<unsigned>(path) & 1u) != 0;
+    return (available & bitOf(path)) != 0;
+}
+
+SimdPath simdPathForElements(std::int64_t elements) {
+    SimdPath chosen = SimdPath::Portable;
+    for (SimdPath path : kAllSimdPaths) {
+        if (simdPathAvailable(path) && elements > kChosenAbove[static_cast<int>(path)]) {
+            chosen = path;
+        }
+    }
+    return chosen;
 }
 
 SimdPath bestSimdPath() {
-    for (SimdPath path : {SimdPath::Avx512, SimdPath::Avx2}) {
-        if (simdPathAvailable(path)) {
-            return path;
-        }
-    }
-    return SimdPath::Portable;
+    return simdPathForElements(std::numeric_limits<std::int64_t>::max());
 }
 
 const char* simdPathName(SimdPath path) {
-    switch (path) {
-        case SimdPath::Scalar:
-            return "scalar";
-        case SimdPath::Portable:
-            return "portable";
-        case SimdPath::Avx2:
-            return "avx2";
-        case SimdPath::Avx512:
-            return "avx512";
-    }
-    return "unknown";
+    const int row = static_cast<int>(path);
+    return row >= 0 && row < kSimdPathCount ? kNames[row] : "unknown";
 }

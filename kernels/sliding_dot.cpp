@@ -242,38 +242,23 @@ SPIKEFOLD_INLINE void slideAnyLength(const Problem& p) {
     slideAnyLength<Vec, Lanes, Vectors>(p, Lengths{});
 }
 
-// The scalar path: every output by the scalar loop.
-void slideAll(const Problem& p) {
-    slideScalar(p, 0, p.n);
+// The body of every path (SPIKEFOLD_PATH_FUNCTIONS): one lane, every output
+// by the scalar loop; wider, blocks of the path's vectors (the portable
+// path's plain arrays in a build without vector types), with as many
+// accumulators as its registers hold: 6 of 2 lanes, 8 of 4, 6 of 8 (12 of
+// 4 or 8 lanes in the interleaved tiles).
+template <class Vec, int Lanes>
+SPIKEFOLD_INLINE void slideOnPath(const Problem& p) {
+    if constexpr (Lanes == 1) {
+        slideScalar(p, 0, p.n);
+    } else {
+        constexpr int vectors = Lanes == 4 ? 8 : 6;
+        constexpr int interleavedVectors = Lanes == 2 ? 6 : 12;
+        slideAnyLength<Vec, Lanes, vectors, interleavedVectors>(p);
+    }
 }
 
-#if defined(SPIKEFOLD_VECTOR_TYPES)
-void slidePortable(const Problem& p) {
-    slideAnyLength<SpikefoldVec2, 2, 6, 6>(p);
-}
-#else
-struct Vec2 {
-    double lane[2];
-    friend Vec2 operator*(double a, Vec2 b) {
-        return {{SPIKEFOLD_ROUNDED(a * b.lane[0]), SPIKEFOLD_ROUNDED(a * b.lane[1])}};
-    }
-    friend Vec2 operator+(Vec2 a, Vec2 b) {
-        return {{a.lane[0] + b.lane[0], a.lane[1] + b.lane[1]}};
-    }
-};
-void slidePortable(const Problem& p) {
-    slideAnyLength<Vec2, 2, 6, 6>(p);
-}
-#endif
-
-#if defined(SPIKEFOLD_X86_PATHS)
-SPIKEFOLD_TARGET_AVX2 void slideAvx2(const Problem& p) {
-    slideAnyLength<SpikefoldVec4, 4, 8, 12>(p);
-}
-SPIKEFOLD_TARGET_AVX512 void slideAvx512(const Problem& p) {
-    slideAnyLength<SpikefoldVec8, 8, 6, 12>(p);
-}
-#endif
+SPIKEFOLD_PATH_FUNCTIONS(slideOn)
 
 }  // namespace
 
@@ -283,20 +268,10 @@ bool slideWritesEveryElement(const ConstDoubleMatrix& signal) {
 
 void forwardSlidingDotWith(SimdPath path, const ConstDoubleMatrix& signal,
                            const ConstDoubleMatrix& kernel, const DoubleMatrix& output) {
-    PathFunctions<const Problem&> paths{slideAll, slidePortable};
-#if defined(SPIKEFOLD_X86_PATHS)
-    paths.avx2 = slideAvx2;
-    paths.avx512 = slideAvx512;
-#endif
-    runOnPath(path, paths, problemOf(signal, kernel, output));
+    runOnPath(path, slideOnPaths, problemOf(signal, kernel, output));
 }
-
-// Signals this short are summed faster by the 2-lane path than a wide path
-// is entered and left (the same bits on every path).
-constexpr std::int32_t kShortSignal = 64;
 
 void forwardSlidingDot(const ConstDoubleMatrix& signal, const ConstDoubleMatrix& kernel,
                        const DoubleMatrix& output) {
-    const SimdPath path = signal.cols <= kShortSignal ? SimdPath::Portable : bestSimdPath();
-    forwardSlidingDotWith(path, signal, kernel, output);
+    forwardSlidingDotWith(simdPathForElements(signal.cols), signal, kernel, output);
 }

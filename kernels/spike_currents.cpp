@@ -3,6 +3,8 @@
 // the adds in vectors of each path's width, chosen at run time.
 #include "kernels/config.hpp"  // first: the exactness guards
 
+#include "kernels/large_output.hpp"
+#include "kernels/processed_spikes.hpp"
 #include "kernels/simd_paths.hpp"
 #include "kernels/spike_currents.hpp"
 
@@ -29,17 +31,17 @@ using Index = std::int64_t;
 constexpr Index kBlockRows = 2048;
 
 // How a block leaves the buffer, by the output's size in doubles (streaming
-// stores on x86-64 only; elsewhere every copy is plain). A host's output of
-// at least 32 MiB is a new mapping of its own (glibc's malloc maps every
-// block that large), which the system zeroes on the first write of each
-// page, leaving the page in the caches: plain stores write it there, where
-// streaming stores, which first push the zeroed lines out, measured slower.
-// Smaller outputs that outgrow the caches are mostly memory the allocator
-// hands out again, not in the caches: streaming stores write it without
-// first reading each line for ownership (measured faster). Outputs below
-// 8 MiB are copied plainly and stay in the caches for the caller.
+// stores on x86-64 only; elsewhere every copy is plain). A large output
+// (kernels/large_output.hpp) is a new mapping whose pages the system zeroes
+// on their first write, leaving them in the caches: plain stores write it
+// there, where streaming stores, which first push the zeroed lines out,
+// measured slower. Smaller outputs that outgrow the caches are mostly memory
+// the allocator hands out again, not in the caches: streaming stores write
+// it without first reading each line for ownership (measured faster).
+// Outputs below 8 MiB are copied plainly and stay in the caches for the
+// caller.
 constexpr std::int64_t kStreamFrom = (std::int64_t{8} << 20) / sizeof(double);
-constexpr std::int64_t kStreamBelow = (std::int64_t{32} << 20) / sizeof(double);
+constexpr std::int64_t kStreamBelow = kLargeOutputBytes / sizeof(double);
 
 // dst[0 .. n) = src[0 .. n), by streaming stores where stream is set (and
 // this build has them), the first element on its own when dst is not on a
@@ -67,33 +69,11 @@ SPIKEFOLD_INLINE void copyOut(double* __restrict dst, const double* __restrict s
     std::memcpy(dst, src, static_cast<std::size_t>(n) * sizeof(double));
 }
 
-// The spikes that are processed: from the end of the skip phase to the
-// first spike at or beyond the stop threshold.
-struct Processed {
-    Index begin = 0;
-    Index end = 0;
-};
-
-Processed processedSpikes(const double* s, Index n, Index L, std::int32_t t0, std::int32_t t1) {
-    Processed range;
-    if (n <= 0) return range;
-    // Skip phase: one comparison per spike whose whole waveform ends before t0.
-    const double skipBelow = static_cast<double>(Index{t0} - L + 1);
-    Index i = 0;
-    while (i < n && s[i] < skipBelow) ++i;
-    range.begin = i;
-    // Main phase: ends at the first spike at or beyond the stop threshold
-    // (NaN included).
-    const double stopAt = static_cast<double>(Index{t1} + 1);
-    while (i < n && s[i] < stopAt) ++i;
-    range.end = i;
-    return range;
-}
-
-// A time at or below -2^31 (-Inf included) adds nothing.
-inline bool placed(double time) {
-    return time > -2147483648.0;
-}
+// Which spikes are processed, and which times add nothing
+// (kernels/processed_spikes.hpp).
+using spiketimes::placed;
+using spiketimes::Processed;
+using spiketimes::processedSpikes;
 
 // Whether the processed times never decrease; they are all below the stop
 // threshold, so none is NaN.
@@ -412,53 +392,30 @@ SPIKEFOLD_INLINE void sumWithWeights(const ConstDoubleMatrix& spinds, const Cons
     }
 }
 
-// The sums on one path: weights null for the unweighted form, else the
-// spikes' weights (spinds.rows by 1 or by h.cols).
+// The sums on one path, the body of every path (SPIKEFOLD_PATH_FUNCTIONS):
+// weights null for the unweighted form, else the spikes' weights
+// (spinds.rows by 1 or by h.cols). The elements of a run go in the path's
+// vectors; in a build without vector types one at a time on every path.
 template <class Vec, int Lanes>
 SPIKEFOLD_INLINE void sumOnPath(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h,
                                 const ConstDoubleMatrix* weights, std::int32_t t0, std::int32_t t1,
                                 const DoubleMatrix& out) {
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+    using RunVec = Vec;
+    constexpr int runLanes = Lanes;
+#else
+    using RunVec = double;
+    constexpr int runLanes = 1;
+#endif
     if (weights == nullptr) {
-        sumWithWeights<Vec, Lanes>(spinds, h, NoWeights{}, t0, t1, out);
+        sumWithWeights<RunVec, runLanes>(spinds, h, NoWeights{}, t0, t1, out);
         return;
     }
     const Index stride = weights->cols == 1 ? 0 : weights->rows;
-    sumWithWeights<Vec, Lanes>(spinds, h, Weights{weights->data, stride}, t0, t1, out);
+    sumWithWeights<RunVec, runLanes>(spinds, h, Weights{weights->data, stride}, t0, t1, out);
 }
 
-using Arguments =
-    PathFunctions<const ConstDoubleMatrix&, const ConstDoubleMatrix&, const ConstDoubleMatrix*,
-                  std::int32_t, std::int32_t, const DoubleMatrix&>;
-
-void sumScalar(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h, const ConstDoubleMatrix* w,
-               std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
-    sumOnPath<double, 1>(s, h, w, t0, t1, out);
-}
-
-#if defined(SPIKEFOLD_VECTOR_TYPES)
-void sumPortable(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h, const ConstDoubleMatrix* w,
-                 std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
-    sumOnPath<SpikefoldVec2, 2>(s, h, w, t0, t1, out);
-}
-#else
-void sumPortable(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h, const ConstDoubleMatrix* w,
-                 std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
-    sumOnPath<double, 1>(s, h, w, t0, t1, out);
-}
-#endif
-
-#if defined(SPIKEFOLD_X86_PATHS)
-SPIKEFOLD_TARGET_AVX2 void sumAvx2(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h,
-                                   const ConstDoubleMatrix* w, std::int32_t t0, std::int32_t t1,
-                                   const DoubleMatrix& out) {
-    sumOnPath<SpikefoldVec4, 4>(s, h, w, t0, t1, out);
-}
-SPIKEFOLD_TARGET_AVX512 void sumAvx512(const ConstDoubleMatrix& s, const ConstDoubleMatrix& h,
-                                       const ConstDoubleMatrix* w, std::int32_t t0, std::int32_t t1,
-                                       const DoubleMatrix& out) {
-    sumOnPath<SpikefoldVec8, 8>(s, h, w, t0, t1, out);
-}
-#endif
+SPIKEFOLD_PATH_FUNCTIONS(sumOn)
 
 // Every entry comes here: weights null for the unweighted form.
 void sumOnChosenPath(SimdPath path, const ConstDoubleMatrix& spinds,
@@ -469,20 +426,11 @@ void sumOnChosenPath(SimdPath path, const ConstDoubleMatrix& spinds,
     }
     const ConstDoubleMatrix h{std::max(h_currents.rows, 0), std::max(h_currents.cols, 0),
                               h_currents.data};
-    Arguments paths{sumScalar, sumPortable};
-#if defined(SPIKEFOLD_X86_PATHS)
-    paths.avx2 = sumAvx2;
-    paths.avx512 = sumAvx512;
-#endif
-    runOnPath(path, paths, spinds, h, weights, t0, t1, out);
+    runOnPath(path, sumOnPaths, spinds, h, weights, t0, t1, out);
 }
 
-// Outputs this small are summed faster by the 2-lane path than a wide path
-// is entered and left (the same bits on every path).
-constexpr std::int64_t kSmallOutput = 64;
-
 SimdPath pathFor(const DoubleMatrix& out) {
-    return out.storage() <= kSmallOutput ? SimdPath::Portable : bestSimdPath();
+    return simdPathForElements(out.storage());
 }
 
 }  // namespace
@@ -513,27 +461,4 @@ void sumWeightedSpikeCurrents(const ConstDoubleMatrix& spinds, const ConstDouble
 
 bool spikeSumWritesEveryElement(std::int32_t t0, std::int32_t t1) {
     return t1 >= t0;
-}
-
-SpikeStop findSpikeStop(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
-                        std::int32_t t0, std::int32_t t1) {
-    SpikeStop stop;
-    const Index n = std::max(spinds.rows, 0);
-    const Index L = std::max(h_currents.rows, 0);
-    const double* s = spinds.data;
-    const Processed range = processedSpikes(s, n, L, t0, t1);
-    if (range.end + 1 >= n) {
-        return stop;  // processing ran to the last spike, or stopped at it
-    }
-    stop.at = range.end;
-    if (t1 < t0 || L == 0 || h_currents.cols <= 0) {
-        return stop;
-    }
-    const double stopAt = static_cast<double>(Index{t1} + 1);
-    for (Index i = range.end + 1; i < n; ++i) {
-        if (!(s[i] < stopAt) || !placed(s[i])) continue;
-        const Index p = static_cast<Index>(s[i]);
-        if (p <= t1 && p + L - 1 >= t0) ++stop.leftOut;
-    }
-    return stop;
 }

@@ -320,37 +320,40 @@ SPIKEFOLD_INLINE void upsampleVector(const ConstDoubleMatrix& x, const UpsampleP
     upsampleBlocks<VectorRuns<Vec, Lanes>>(x, plan, y);
 }
 
-void upsamplePortable(const ConstDoubleMatrix& x, const UpsamplePlan& p, const DoubleMatrix& y) {
-    upsampleVector<SpikefoldVec2, 2>(x, p, y);
-}
-#else
-void upsamplePortable(const ConstDoubleMatrix& x, const UpsamplePlan& p, const DoubleMatrix& y) {
-    upsampleScalar(x, p, y);
-}
 #endif
 
-#if defined(SPIKEFOLD_X86_PATHS)
-// Runs no wider than the factor, and 8 lanes only for large factors: wider
-// runs would mostly write rows that are written again.
-SPIKEFOLD_TARGET_AVX2 void upsampleAvx2(const ConstDoubleMatrix& x, const UpsamplePlan& p,
-                                        const DoubleMatrix& y) {
-    if (p.factor <= 2) {
+// The body of every path (SPIKEFOLD_PATH_FUNCTIONS): runs of Lanes rows at
+// most, no wider than the factor, and 8 lanes only for large factors (wider
+// runs would mostly write rows that are written again); a path of one lane,
+// or any path of a build without vector types, takes the scalar loops.
+template <class Vec, int Lanes>
+SPIKEFOLD_INLINE void upsampleOnPath(const ConstDoubleMatrix& x, const UpsamplePlan& p,
+                                     const DoubleMatrix& y) {
+    static_assert(sizeof(Vec) == Lanes * sizeof(double), "one double per lane");
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+    if constexpr (Lanes >= 8) {
+        if (p.factor >= 16) {
+            upsampleVector<SpikefoldVectorOf<8>::Type, 8>(x, p, y);
+            return;
+        }
+    }
+    if constexpr (Lanes >= 4) {
+        if (p.factor > 2) {
+            upsampleVector<SpikefoldVectorOf<4>::Type, 4>(x, p, y);
+            return;
+        }
+    }
+    if constexpr (Lanes >= 2) {
         upsampleVector<SpikefoldVec2, 2>(x, p, y);
     } else {
-        upsampleVector<SpikefoldVec4, 4>(x, p, y);
+        upsampleScalar(x, p, y);
     }
-}
-SPIKEFOLD_TARGET_AVX512 void upsampleAvx512(const ConstDoubleMatrix& x, const UpsamplePlan& p,
-                                            const DoubleMatrix& y) {
-    if (p.factor <= 2) {
-        upsampleVector<SpikefoldVec2, 2>(x, p, y);
-    } else if (p.factor < 16) {
-        upsampleVector<SpikefoldVec4, 4>(x, p, y);
-    } else {
-        upsampleVector<SpikefoldVec8, 8>(x, p, y);
-    }
-}
+#else
+    upsampleScalar(x, p, y);
 #endif
+}
+
+SPIKEFOLD_PATH_FUNCTIONS(upsampleOn)
 
 }  // namespace
 
@@ -359,20 +362,9 @@ void upsampleColumnsWith(SimdPath path, const ConstDoubleMatrix& x, const Upsamp
     if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0) {
         return;
     }
-    PathFunctions<const ConstDoubleMatrix&, const UpsamplePlan&, const DoubleMatrix&> paths{
-        upsampleScalar, upsamplePortable};
-#if defined(SPIKEFOLD_X86_PATHS)
-    paths.avx2 = upsampleAvx2;
-    paths.avx512 = upsampleAvx512;
-#endif
-    runOnPath(path, paths, x, plan, y);
+    runOnPath(path, upsampleOnPaths, x, plan, y);
 }
 
-// Outputs this small are filled faster by the 2-lane path than a wide path
-// is entered and left (the same bits on every path).
-constexpr std::int64_t kSmallOutput = 64;
-
 void upsampleColumns(const ConstDoubleMatrix& x, const UpsamplePlan& plan, const DoubleMatrix& y) {
-    const SimdPath path = y.storage() <= kSmallOutput ? SimdPath::Portable : bestSimdPath();
-    upsampleColumnsWith(path, x, plan, y);
+    upsampleColumnsWith(simdPathForElements(y.storage()), x, plan, y);
 }

@@ -1,42 +1,73 @@
-# cmake -DOBJDUMP=objdump -DFILES=a;b -DSOURCES=x.cpp,y.cpp;y.cpp -P
-# check_wide_paths.cmake: fails unless the wide x86 paths are wide in the
-# machine code of each file, built from the kernel sources of its entry in
-# SOURCES (comma-separated). Every function a source declares with
-# SPIKEFOLD_TARGET_AVX2 does part of its packed double arithmetic (add,
-# subtract, multiply, divide) on 256-bit ymm registers (or wider), and every
-# one declared with SPIKEFOLD_TARGET_AVX512 part of it on 512-bit zmm
-# registers: at least one operation, and at least 1 in 32. The rest may be
-# narrower blocks a path takes for small sizes (upsampleAvx512 takes 2-, 4-
-# and 8-lane runs by factor) or loops the compiler vectorised itself, up to
-# nine in ten of the operations under -O3; a path whose blocks lost their
-# width keeps only what the compiler vectorised itself, none at -O2 and
-# under 1 in 100 at -O3 with GCC. (Clang sometimes widens narrow blocks
-# itself; what it widens passes.) Such a path passes every other test,
-# since the narrow code gives the same bits. Each file must hold at least one
-# function of each wide path, so that the check cannot pass with nothing to
-# check. For builds that have the x86 paths (x86-64, GCC or Clang).
+# cmake -DOBJDUMP=objdump -DTABLE=kernels/simd_paths.hpp -DFILES=a;b
+# -DSOURCES=x.cpp,y.cpp;y.cpp -P check_wide_paths.cmake: fails unless the
+# wide x86 paths are wide in the machine code of each file, built from the
+# kernel sources of its entry in SOURCES (comma-separated). The wide paths
+# are the rows of the path table (TABLE) that the x86 paths build
+# (SPIKEFOLD_X86_BUILT) with vectors wider than 128 bits; a source makes its
+# functions for every row with SPIKEFOLD_PATH_FUNCTIONS(kernel), one called
+# kernel<Id> per row. Each wide one does part of its packed double
+# arithmetic (add, subtract, multiply, divide) on registers of its row's
+# width (256 bits: ymm, or zmm; 512 bits: zmm): at least one operation, and
+# at least 1 in 32. The rest may be narrower blocks a path takes for small
+# sizes (upsampleOnAvx512 takes 2-, 4- and 8-lane runs by factor) or loops
+# the compiler vectorised itself, up to nine in ten of the operations under
+# -O3; a path whose blocks lost their width keeps only what the compiler
+# vectorised itself, none at -O2 and under 1 in 100 at -O3 with GCC. (Clang
+# sometimes widens narrow blocks itself; what it widens passes.) Such a path
+# passes every other test, since the narrow code gives the same bits. Each
+# file must hold at least one function of each wide path, so that the check
+# cannot pass with nothing to check. For builds that have the x86 paths
+# (x86-64, GCC or Clang).
 cmake_policy(VERSION 3.20)
 
-# The wide functions declared in a source: "AVX2 name" or "AVX512 name" each.
-function(wide_functions source out)
+# The wide rows of the table: "Id registers" each, registers a regular
+# expression of the register names as wide as the row's vectors.
+function(wide_rows table out)
+  file(READ "${table}" text)
+  string(REGEX REPLACE "\\\\\n" " " text "${text}")
+  string(REGEX MATCH "#define SPIKEFOLD_SIMD_PATHS\\(ROW, context\\)[^\n]*" text "${text}")
+  if(text STREQUAL "")
+    message(FATAL_ERROR "${table}: no SPIKEFOLD_SIMD_PATHS table")
+  endif()
+  string(REPLACE "ROW(context," ";" rows "${text}")
+  list(REMOVE_AT rows 0)
+  set(found "")
+  foreach(row IN LISTS rows)
+    if(NOT row MATCHES "^[ ]*([A-Za-z0-9_]+),[ ]*\"[^\"]*\",[ ]*[A-Za-z0-9_]+,[ ]*([0-9]+),")
+      message(FATAL_ERROR "${table}: a row not read: ${row}")
+    endif()
+    set(id "${CMAKE_MATCH_1}")
+    math(EXPR bits "${CMAKE_MATCH_2} * 64")
+    if(row MATCHES "SPIKEFOLD_X86_BUILT" AND bits GREATER 128)
+      if(bits EQUAL 256)
+        list(APPEND found "${id} ymm|zmm")
+      elseif(bits EQUAL 512)
+        list(APPEND found "${id} zmm")
+      else()
+        message(FATAL_ERROR "${table}: no x86 registers of ${bits} bits (row ${id})")
+      endif()
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The kernels whose path functions a source makes (SPIKEFOLD_PATH_FUNCTIONS).
+function(path_kernels source out)
   file(READ "${source}" text)
-  # Comments and preprocessor lines (the macros' own definitions) hold no
-  # declaration.
+  # Comments and preprocessor lines (with their continuations) hold none.
+  string(REGEX REPLACE "\\\\\n" " " text "${text}")
   string(REGEX REPLACE "//[^\n]*" "" text "${text}")
   string(REGEX REPLACE "\n[ \t]*#[^\n]*" "\n" text "${text}")
-  if(text MATCHES "target[ \t]*\\([ \t]*\"")
-    message(FATAL_ERROR "${source}: a target attribute of its own; declare the function "
-                        "with SPIKEFOLD_TARGET_AVX2 or SPIKEFOLD_TARGET_AVX512")
+  if(text MATCHES "(target|SPIKEFOLD_TARGET)[ \t]*\\(")
+    message(FATAL_ERROR "${source}: a target attribute of its own; make the path functions "
+                        "with SPIKEFOLD_PATH_FUNCTIONS from the table's rows")
   endif()
-  string(REGEX MATCHALL "SPIKEFOLD_TARGET_AVX(2|512)[^;{}()]*\\(" declarations "${text}")
+  string(REGEX MATCHALL "SPIKEFOLD_PATH_FUNCTIONS[ \t]*\\([ \t]*[A-Za-z_][A-Za-z0-9_]*" calls
+               "${text}")
   set(found "")
-  foreach(declaration IN LISTS declarations)
-    if(NOT declaration MATCHES
-       "^SPIKEFOLD_TARGET_(AVX2|AVX512)[^;{}()]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)[ \t\r\n]*\\($"
-    )
-      message(FATAL_ERROR "${source}: no function name in \"${declaration}\"")
-    endif()
-    list(APPEND found "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+  foreach(call IN LISTS calls)
+    string(REGEX REPLACE "^SPIKEFOLD_PATH_FUNCTIONS[ \t]*\\([ \t]*" "" kernel "${call}")
+    list(APPEND found "${kernel}")
   endforeach()
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
@@ -69,6 +100,13 @@ function(function_code code name out)
   set(${out} "${bodies}" PARENT_SCOPE)
 endfunction()
 
+if(NOT EXISTS "${TABLE}")
+  message(FATAL_ERROR "no path table: ${TABLE}")
+endif()
+wide_rows("${TABLE}" rows)
+if(NOT rows)
+  message(FATAL_ERROR "${TABLE}: no wide x86 row")
+endif()
 list(LENGTH FILES file_count)
 list(LENGTH SOURCES source_count)
 if(file_count EQUAL 0 OR NOT file_count EQUAL source_count)
@@ -82,18 +120,14 @@ foreach(index RANGE ${last})
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "no such file: ${file}")
   endif()
-  set(expected "")
+  set(kernels "")
   foreach(source IN LISTS file_sources)
-    wide_functions("${source}" functions)
-    list(APPEND expected ${functions})
+    path_kernels("${source}" found)
+    list(APPEND kernels ${found})
   endforeach()
-  foreach(path AVX2 AVX512)
-    set(of_path ${expected})
-    list(FILTER of_path INCLUDE REGEX "^${path} ")
-    if(NOT of_path)
-      message(FATAL_ERROR "${file}: its sources declare no ${path} function (${file_sources})")
-    endif()
-  endforeach()
+  if(NOT kernels)
+    message(FATAL_ERROR "${file}: its sources make no path functions (${file_sources})")
+  endif()
   execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn -C "${file}" OUTPUT_VARIABLE code
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
@@ -101,38 +135,35 @@ foreach(index RANGE ${last})
   endif()
   set(names "")
   set(report "")
-  foreach(function IN LISTS expected)
-    string(REPLACE " " ";" parts "${function}")
+  foreach(row IN LISTS rows)
+    string(REPLACE " " ";" parts "${row}")
     list(GET parts 0 path)
-    list(GET parts 1 name)
-    if(name IN_LIST names)
-      message(FATAL_ERROR "${file}: two wide functions called ${name}; give each its own name")
-    endif()
-    list(APPEND names "${name}")
-    function_code("${code}" "${name}" body)
-    if(body STREQUAL "")
-      message(FATAL_ERROR "${file}: no machine code for the ${path} function ${name}")
-    endif()
-    if(path STREQUAL "AVX2")
-      set(registers "ymm|zmm")
-      set(shown "ymm (or zmm)")
-    else()
-      set(registers "zmm")
-      set(shown "zmm")
-    endif()
-    string(REGEX MATCHALL "[ \t]v(add|sub|mul|div)pd[ \t][^\n]*" operations "${body}")
-    list(LENGTH operations all)
-    list(FILTER operations INCLUDE REGEX "%(${registers})")
-    list(LENGTH operations wide)
-    math(EXPR share "${wide} * 32")
-    if(wide EQUAL 0 OR share LESS all)
-      message(
-        FATAL_ERROR
-          "${file}: the ${path} function ${name} does ${wide} of its ${all} packed "
-          "double operations on ${shown} registers, less than 1 in 32: its vector code "
-          "is narrower than its path")
-    endif()
-    list(APPEND report "${name} ${wide}/${all} on ${shown}")
+    list(GET parts 1 registers)
+    string(REPLACE "|" " or " shown "${registers}")
+    foreach(kernel IN LISTS kernels)
+      set(name "${kernel}${path}")
+      if(name IN_LIST names)
+        message(FATAL_ERROR "${file}: two wide functions called ${name}; give each its own name")
+      endif()
+      list(APPEND names "${name}")
+      function_code("${code}" "${name}" body)
+      if(body STREQUAL "")
+        message(FATAL_ERROR "${file}: no machine code for the ${path} function ${name}")
+      endif()
+      string(REGEX MATCHALL "[ \t]v(add|sub|mul|div)pd[ \t][^\n]*" operations "${body}")
+      list(LENGTH operations all)
+      list(FILTER operations INCLUDE REGEX "%(${registers})")
+      list(LENGTH operations wide)
+      math(EXPR share "${wide} * 32")
+      if(wide EQUAL 0 OR share LESS all)
+        message(
+          FATAL_ERROR
+            "${file}: the ${path} function ${name} does ${wide} of its ${all} packed "
+            "double operations on ${shown} registers, less than 1 in 32: its vector code "
+            "is narrower than its path")
+      endif()
+      list(APPEND report "${name} ${wide}/${all} on ${shown}")
+    endforeach()
   endforeach()
   list(JOIN report ", " report)
   message(STATUS "${file}: packed double operations as wide as their paths: ${report}")

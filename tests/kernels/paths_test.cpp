@@ -1,14 +1,44 @@
-// Which evaluation paths ran. The test command names, in
-// SPIKEFOLD_EXPECT_PATHS, the paths this CPU and build should have (read
-// from the CPU's flags, not from the kernels' own detection); any of them
-// missing fails, so a path cannot silently drop out of the tests.
+// The path table and what is made of it: which paths ran, their names, the
+// automatic choice, and every kernel on every row of the table.
+//
+// The test command names, in SPIKEFOLD_EXPECT_PATHS, the paths this CPU and
+// build should have, narrowest first (read from the CPU's flags, not from
+// the kernels' own detection); any of them missing fails, so a path cannot
+// silently drop out of the tests.
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <limits>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "kernels/sliding_dot.hpp"
+#include "kernels/spike_currents.hpp"
+#include "kernels/upsample.hpp"
+#include "tests/support/bits.hpp"
 #include "tests/support/paths.hpp"
+#include "tests/support/plain_loops.hpp"
+
+using testbits::sameBits;
+
+namespace {
+
+// The names SPIKEFOLD_EXPECT_PATHS lists, in its order; empty when unset.
+std::vector<std::string> expectedPaths() {
+    std::vector<std::string> names;
+    if (const char* expected = std::getenv("SPIKEFOLD_EXPECT_PATHS")) {
+        std::istringstream words(expected);
+        for (std::string name; words >> name;) names.push_back(name);
+    }
+    return names;
+}
 
 TEST(SimdPaths, EveryPathThisMachineHasRuns) {
     std::string ran, missing;
@@ -17,13 +47,10 @@ TEST(SimdPaths, EveryPathThisMachineHasRuns) {
     }
     std::printf("paths run:%s\npaths this build or CPU lacks:%s\n", ran.c_str(),
                 missing.empty() ? " none" : missing.c_str());
-    const char* expected = std::getenv("SPIKEFOLD_EXPECT_PATHS");
-    if (expected == nullptr) {
+    if (std::getenv("SPIKEFOLD_EXPECT_PATHS") == nullptr) {
         GTEST_SKIP() << "SPIKEFOLD_EXPECT_PATHS is not set: nothing to hold the paths to";
     }
-    std::istringstream names(expected);
-    std::string name;
-    while (names >> name) {
+    for (const std::string& name : expectedPaths()) {
         bool found = false;
         for (SimdPath p : kAllSimdPaths) {
             if (name == simdPathName(p)) {
@@ -34,3 +61,172 @@ TEST(SimdPaths, EveryPathThisMachineHasRuns) {
         EXPECT_TRUE(found) << "no path is called " << name;
     }
 }
+
+// The names tell the paths apart in SPIKEFOLD_EXPECT_PATHS and name the
+// tests of every path (GoogleTest takes letters, digits and "_" only).
+TEST(SimdPaths, EveryRowHasANameOfItsOwn) {
+    std::set<std::string> seen;
+    for (SimdPath p : kAllSimdPaths) {
+        const std::string name = simdPathName(p);
+        EXPECT_FALSE(name.empty());
+        EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+        })) << name;
+        EXPECT_TRUE(seen.insert(name).second) << "two rows called " << name;
+    }
+}
+
+// Small inputs take the portable path, large ones the widest path the CPU's
+// flags show (the last one SPIKEFOLD_EXPECT_PATHS names), and a larger input
+// never takes a narrower path; the choice is always one the machine runs,
+// never the scalar loops.
+TEST(SimdPaths, TheAutomaticChoiceTakesTheWidestPathWorthEntering) {
+    const std::int64_t counts[] = {std::numeric_limits<std::int64_t>::min(),
+                                   -1,
+                                   0,
+                                   1,
+                                   kSmallInput,
+                                   kSmallInput + 1,
+                                   std::int64_t{1} << 20,
+                                   std::numeric_limits<std::int64_t>::max()};
+    int previous = -1;
+    for (std::int64_t count : counts) {
+        const SimdPath chosen = simdPathForElements(count);
+        EXPECT_TRUE(simdPathAvailable(chosen)) << count;
+        EXPECT_NE(chosen, SimdPath::Scalar) << count;
+        if (count <= kSmallInput) {
+            EXPECT_EQ(chosen, SimdPath::Portable) << count;
+        }
+        EXPECT_GE(static_cast<int>(chosen), previous) << count;
+        previous = static_cast<int>(chosen);
+    }
+    EXPECT_EQ(bestSimdPath(), simdPathForElements(std::numeric_limits<std::int64_t>::max()));
+    const std::vector<std::string> expected = expectedPaths();
+    if (expected.empty()) {
+        GTEST_SKIP() << "SPIKEFOLD_EXPECT_PATHS is not set: no widest path to hold the choice to";
+    }
+    EXPECT_EQ(simdPathName(bestSimdPath()), expected.back());
+    EXPECT_EQ(simdPathName(simdPathForElements(kSmallInput + 1)), expected.back());
+}
+
+// ---- every kernel on every row ---------------------------------------------
+//
+// Each kernel's With() on every row of the table, those this build or CPU
+// lacks too (they fall back to the portable path), and its entry that
+// chooses the path itself, give the plain loop's bits, on inputs small and
+// large enough for every path to be chosen, and sizes that take each of
+// the narrower vectors a wide path picks for itself.
+
+// A kernel run: on a path, or by the automatic choice when path is null.
+using Run = std::function<std::vector<double>(const SimdPath* path)>;
+
+struct KernelCase {
+    const char* what;
+    Run run;
+    Run reference;
+};
+
+std::vector<double> values(std::size_t count, std::uint32_t start) {
+    return testbits::NastyValues(start, 0.02).many(count);
+}
+
+KernelCase densifyCase(const char* what, double nbns, std::int32_t M, std::int32_t N) {
+    const std::vector<double> x = values(static_cast<std::size_t>(M) * N, 3u);
+    const UpsamplePlan plan = planUpsample(nbns, M);
+    auto run = [=](const SimdPath* path) {
+        std::vector<double> in = x, y(static_cast<std::size_t>(plan.outRows) * N, -1.5);
+        const ConstDoubleMatrix xm{M, N, in.data()};
+        const DoubleMatrix ym{plan.outRows, N, y.data()};
+        path != nullptr ? upsampleColumnsWith(*path, xm, plan, ym) : upsampleColumns(xm, plan, ym);
+        return y;
+    };
+    auto reference = [=](const SimdPath*) {
+        std::vector<double> in = x, y(static_cast<std::size_t>(plan.outRows) * N, 0.0);
+        plain::upsample(DoubleMatrix{M, N, in.data()}, nbns,
+                        DoubleMatrix{plan.outRows, N, y.data()});
+        return y;
+    };
+    return {what, run, reference};
+}
+
+// Spikes at every 7th sample of the window (ascending) or shuffled, with a
+// weight per spike and column when weighted.
+KernelCase pulsesumCase(const char* what, std::int32_t L, std::int32_t K, std::int32_t R,
+                        bool ascending, bool weighted) {
+    std::vector<double> s;
+    for (std::int32_t t = -L; t < R + L; t += 7) s.push_back(t + 0.25);
+    if (!ascending) std::shuffle(s.begin(), s.end(), std::mt19937(9u));
+    const auto n = static_cast<std::int32_t>(s.size());
+    const std::vector<double> h = values(static_cast<std::size_t>(L) * K, 5u);
+    const std::vector<double> w = values(s.size() * K, 7u);
+    auto run = [=](const SimdPath* path) {
+        std::vector<double> sv = s, hv = h, wv = w, out(static_cast<std::size_t>(R) * K, -1.5);
+        const ConstDoubleMatrix sm{n, 1, sv.data()}, hm{L, K, hv.data()}, wm{n, K, wv.data()};
+        const DoubleMatrix om{R, K, out.data()};
+        if (weighted) {
+            path != nullptr ? sumWeightedSpikeCurrentsWith(*path, sm, hm, wm, 0, R - 1, om)
+                            : sumWeightedSpikeCurrents(sm, hm, wm, 0, R - 1, om);
+        } else {
+            path != nullptr ? sumSpikeCurrentsWith(*path, sm, hm, 0, R - 1, om)
+                            : sumSpikeCurrents(sm, hm, 0, R - 1, om);
+        }
+        return out;
+    };
+    auto reference = [=](const SimdPath*) {
+        std::vector<double> sv = s, hv = h, wv = w, out(static_cast<std::size_t>(R) * K, 0.0);
+        const ConstDoubleMatrix sm{n, 1, sv.data()}, hm{L, K, hv.data()}, wm{n, K, wv.data()};
+        const DoubleMatrix om{R, K, out.data()};
+        weighted ? plain::spikeCurrents(sm, hm, wm, 0, R - 1, om)
+                 : plain::spikeCurrents(sm, hm, 0, R - 1, om);
+        return out;
+    };
+    return {what, run, reference};
+}
+
+KernelCase slidedotCase(const char* what, std::int32_t n, std::int32_t m) {
+    const std::vector<double> x = values(static_cast<std::size_t>(n), 11u);
+    const std::vector<double> h = values(static_cast<std::size_t>(m), 13u);
+    auto run = [=](const SimdPath* path) {
+        std::vector<double> xv = x, hv = h, y(static_cast<std::size_t>(n), -1.5);
+        const ConstDoubleMatrix xm{1, n, xv.data()}, hm{1, m, hv.data()};
+        const DoubleMatrix ym{1, n, y.data()};
+        path != nullptr ? forwardSlidingDotWith(*path, xm, hm, ym) : forwardSlidingDot(xm, hm, ym);
+        return y;
+    };
+    auto reference = [=](const SimdPath*) {
+        std::vector<double> xv = x, hv = h, y(static_cast<std::size_t>(n), 0.0);
+        plain::slidingDot(DoubleMatrix{1, n, xv.data()}, DoubleMatrix{1, m, hv.data()},
+                          DoubleMatrix{1, n, y.data()});
+        return y;
+    };
+    return {what, run, reference};
+}
+
+TEST(SimdPaths, EveryKernelGivesThePlainLoopsBitsOnEveryRow) {
+    const KernelCase cases[] = {
+        densifyCase("densify, one column, small output", 3.0, 5, 1),
+        densifyCase("densify, one column, factor 2 (2-lane runs)", 2.0, 300, 1),
+        densifyCase("densify, one column, factor 5 (4-lane runs)", 5.0, 300, 1),
+        densifyCase("densify, one column, factor 17 (8-lane runs)", 17.5, 100, 1),
+        densifyCase("densify, many columns, factor 2", 2.0, 120, 9),
+        densifyCase("densify, many columns, factor 7", 7.0, 120, 9),
+        densifyCase("densify, many columns, factor 33", 33.0, 40, 3),
+        pulsesumCase("pulsesum, small window", 3, 2, 20, true, false),
+        pulsesumCase("pulsesum, ascending", 37, 2, 3000, true, false),
+        pulsesumCase("pulsesum, in any order", 37, 2, 700, false, false),
+        pulsesumCase("pulsesum, weighted, ascending", 21, 3, 2500, true, true),
+        pulsesumCase("pulsesum, weighted, in any order", 21, 3, 700, false, true),
+        slidedotCase("slidedot, short signal", 40, 5),
+        slidedotCase("slidedot, short kernel", 2000, 7),
+        slidedotCase("slidedot, long kernel (interleaved tiles)", 9000, 100),
+    };
+    for (const KernelCase& c : cases) {
+        const std::vector<double> want = c.reference(nullptr);
+        EXPECT_TRUE(sameBits(c.run(nullptr), want)) << c.what << ", path chosen by the kernel";
+        for (SimdPath path : kAllSimdPaths) {
+            EXPECT_TRUE(sameBits(c.run(&path), want)) << c.what << " on " << simdPathName(path);
+        }
+    }
+}
+
+}  // namespace

@@ -187,10 +187,4 @@ TEST_P(SlidePaths, MatchesThePlainLoopAcrossInterleavedTiles) {
     }
 }
 
-TEST(Slidedot, PortableAndScalarPathsAreAlwaysAvailable) {
-    EXPECT_TRUE(simdPathAvailable(SimdPath::Scalar));
-    EXPECT_TRUE(simdPathAvailable(SimdPath::Portable));
-    EXPECT_TRUE(simdPathAvailable(bestSimdPath()));
-}
-
 }  // namespace

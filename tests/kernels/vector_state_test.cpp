@@ -67,8 +67,11 @@ TEST(VectorState, EveryWidePathLeavesTheUpperRegistersClean) {
                      << seesDirty << ", clean seen " << seesClean;
     }
 
-    for (SimdPath path : {SimdPath::Avx2, SimdPath::Avx512}) {
-        if (!simdPathAvailable(path)) continue;
+    // Every row of the table past the scalar and portable ones is wide.
+    for (SimdPath path : kAllSimdPaths) {
+        if (path == SimdPath::Scalar || path == SimdPath::Portable || !simdPathAvailable(path)) {
+            continue;
+        }
         for (const KernelCall& call : kCalls) {
             vectorstate::clean();
             call.run(path);
