@@ -2,13 +2,15 @@
 ## Octave, as a native module (.oct) and as a MEX module side by side,
 ## against the host's floor (zeros of the same output, and a write of fresh
 ## memory of the output's size made as the modules make it), against the
-## functions a user would otherwise reach for, and (slidedot) against the
-## multiply-then-add ceiling, and prints the ratios and whether the bits
-## agree. BUILD is the folder that holds oct/ and mex/; BENCH (BUILD/../bench
+## functions a user would otherwise reach for, and (slidedot, pulsesum)
+## against the multiply-then-add ceiling for the same number of terms, and
+## prints the ratios and whether the bits agree (by how much they differ
+## when not). pulsesum also runs on a simulator's input: about one spike a
+## sample and long waveforms, without and with weights. BUILD is the folder that holds oct/ and mex/; BENCH (BUILD/../bench
 ## when not given) holds the benchmark build's fresh_write module.
 ## KERNEL_RESULTS, when given, is the JSON file of the kernel benchmark that
 ## ran just before in the same run (tools/bench.sh passes it): it gives the
-## ceiling; without it slidedot's shares are left out. Runs are interleaved
+## ceiling; without it slidedot's and pulsesum's shares are left out. Runs are interleaved
 ## and the best and median of several kept, since the machine is shared. It
 ## also times the host's own filter before the modules ran and after each of
 ## them, and ends with a long session: many calls of large outputs with other
@@ -43,7 +45,7 @@ function run_all (ceiling)
   printf ("transparent huge pages: %s", thp);
   printf ("Octave %s; best of %d interleaved runs; times in ms\n", OCTAVE_VERSION, runs ());
   if (isempty (ceiling.path))
-    printf ("no multiply-then-add ceiling from the kernel benchmark of this run: slidedot's shares left out\n\n");
+    printf ("no multiply-then-add ceiling from the kernel benchmark of this run: slidedot's and pulsesum's shares left out\n\n");
   else
     printf ("multiply-then-add ceiling (%s, the widest path, measured by the kernel benchmark of this run): %.3g terms/s best, %.3g median\n\n", ...
             ceiling.path, ceiling.best, ceiling.median);
@@ -108,6 +110,7 @@ function run_all (ceiling)
     line (sprintf ("pulsesum 1e5 spikes, 4e6 window, K=%d vs zeros", K), t, t(1) / t(3), ...
           "x the time of zeros", bits (pulsesum (spikes, h, twin), pulsesum_mex (spikes, h, twin)));
     floor_line (8 * window * K, advised, t, tm);
+    ceiling_line (pulse_terms (spikes, L, twin, K), t, tm, ceiling);
     if (K == 1)
       t2 = best ({@() pulsesum (spikes, h, twin), @() pulsesum_mex (spikes, h, twin), ...
                   @() pulses_accumarray (spikes, h, twin)});
@@ -115,6 +118,8 @@ function run_all (ceiling)
             "x accumarray's speed", bits (pulsesum (spikes, h, twin), pulses_accumarray (spikes, h, twin)));
     endif
   endfor
+
+  simulator_input (ceiling);
 
   ## What telling the caller of lost spikes costs: a train that stops at a
   ## late spike and has 1e5 more after it (counted, the warning turned off)
@@ -246,6 +251,98 @@ function c = read_ceiling (file)
   endfor
 endfunction
 
+## pulsesum on a simulator's input, as Brian 2 records one: 99171 spikes
+## at whole samples, about one a sample, waveforms of 2000 samples over a
+## window of 1e5 samples, one waveform; without and with weights (one per
+## spike). Beside the modules: the multiply-then-add ceiling for the same
+## terms, and what a user would otherwise write, the spike counts of each
+## sample (accumarray) filtered or convolved with the waveform. Those add a
+## sample's spikes as count times waveform, and filter, conv and fftconv sum
+## in their own order, so their bits may differ; the last column says
+## whether they agree and by how much they differ.
+function simulator_input (ceiling)
+  n = 99171; L = 2000; window = 1e5;
+  spikes = sort (fix (rand (n, 1) * window));
+  h = randn (L, 1);
+  w = randn (n, 1);
+  twin = [0, window - 1];
+  terms = pulse_terms (spikes, L, twin, 1);
+  ## Each call, the call whose time it is measured against, and the call
+  ## whose bits it is checked against: the weighted calls' times against
+  ## the unweighted .oct's, their bits against the weighted .oct's.
+  calls = {"pulsesum .oct", @() pulsesum (spikes, h, twin), 1, 1;
+           "pulsesum .mex", @() pulsesum_mex (spikes, h, twin), 1, 1;
+           "pulsesum .oct, weighted", @() pulsesum (spikes, h, twin, w), 1, 3;
+           "pulsesum .mex, weighted", @() pulsesum_mex (spikes, h, twin, w), 1, 3;
+           "accumarray counts, filter (h, 1, c) (inexact)", @() counts_filter (spikes, h, twin, []), 1, 1;
+           "accumarray counts, conv (c, h) (inexact)", @() counts_conv (spikes, h, twin, [], @conv), 1, 1;
+           "accumarray counts, fftconv (c, h) (inexact)", @() counts_conv (spikes, h, twin, [], @fftconv), 1, 1;
+           "accumarray weights, filter (h, 1, c) (inexact)", @() counts_filter (spikes, h, twin, w), 3, 3;
+           "accumarray weights, conv (c, h) (inexact)", @() counts_conv (spikes, h, twin, w, @conv), 3, 3;
+           "accumarray weights, fftconv (c, h) (inexact)", @() counts_conv (spikes, h, twin, w, @fftconv), 3, 3};
+  [t, tm] = best (calls(:, 2)');
+  outs = cellfun (@(f) f (), calls(:, 2), "UniformOutput", false);
+  printf ("\npulsesum on a simulator's input: %d spikes at whole samples (about one a sample), L = %d, window 1e5, K = 1: %.4g terms\n", ...
+          n, L, terms);
+  printf ("%-48s %16s %20s %19s %-22s %s\n", "call", "ms best / median", "terms/s best / med", ...
+          "of the ceiling b / m", "  time / pulsesum's", "bits against pulsesum .oct (weighted: .oct weighted)");
+  for i = 1:rows (calls)
+    share = "";
+    if (! isempty (ceiling.path))
+      share = sprintf ("%8.1f%% / %6.1f%%", 100 * terms / t(i) / ceiling.best, ...
+                       100 * terms / tm(i) / ceiling.median);
+    endif
+    against = "";
+    if (calls{i, 3} != i)
+      against = sprintf ("%6.2fx %s", t(i) / t(calls{i, 3}), strrep (calls{calls{i, 3}, 1}, "pulsesum ", ""));
+    endif
+    printf ("%-48s %7.2f / %6.2f %9.3g / %8.3g %19s %-22s %s\n", calls{i, 1}, 1e3 * t(i), 1e3 * tm(i), ...
+            terms / t(i), terms / tm(i), share, against, bits (outs{i}, outs{calls{i, 4}}));
+  endfor
+  if (! isempty (ceiling.path))
+    printf ("%-48s %7.2f / %6.2f %9.3g / %8.3g %19s %6.2fx .oct\n", ...
+            sprintf ("multiply-then-add ceiling (%s), the same terms", ceiling.path), ...
+            1e3 * terms / ceiling.best, 1e3 * terms / ceiling.median, ceiling.best, ceiling.median, ...
+            "100.0% / 100.0%", terms / ceiling.best / t(1));
+  else
+    printf ("no multiply-then-add ceiling from the kernel benchmark of this run: the shares left out\n");
+  endif
+  printf ("inexact: a sample's spikes enter as their count (or the sum of their weights) times the waveform,\n");
+  printf ("and filter, conv and fftconv (by FFT) sum in their own order: close, not the same bits\n");
+endfunction
+
+## The spike counts (or the weights' sums) of each sample of the window,
+## from the spikes inside it, filtered with the waveform: what a user would
+## write for whole sample times.
+function y = counts_filter (spikes, h, twin, w)
+  y = filter (h, 1, sample_counts (spikes, twin, w));
+endfunction
+
+## The same through a convolution (conv or fftconv), cut to the window.
+function y = counts_conv (spikes, h, twin, w, convolve)
+  y = convolve (sample_counts (spikes, twin, w), h);
+  y = y(1:twin(2) - twin(1) + 1);
+endfunction
+
+function c = sample_counts (spikes, twin, w)
+  p = fix (spikes);
+  inside = p >= twin(1) & p <= twin(2);
+  if (isempty (w))
+    w = 1;
+  else
+    w = w(inside);
+  endif
+  c = accumarray (p(inside) - twin(1) + 1, w, [twin(2) - twin(1) + 1, 1]);
+endfunction
+
+## The terms pulsesum sums for spikes all taken (ascending, none past the
+## window) and waveforms of L samples, K of them: each spike's samples
+## inside the window, times K.
+function terms = pulse_terms (spikes, L, twin, K)
+  p = fix (spikes);
+  terms = K * sum (max (min (p + L - 1, twin(2)) - max (p, twin(1)) + 1, 0));
+endfunction
+
 ## The multiply-add terms slidedot sums for a signal of n and a kernel of m:
 ## m for each of the n - m + 1 full positions, fewer for the m - 1 last ones.
 function terms = slide_terms (n, m)
@@ -327,7 +424,7 @@ function s = bits (a, b)
   elseif (all ((typecast (a(:), "uint64") == typecast (b(:), "uint64")) | (isnan (a(:)) & isnan (b(:)))))
     s = "identical";
   else
-    s = sprintf ("differ in %d of %d", nnz (a != b), numel (a));
+    s = sprintf ("differ in %d of %d, by at most %.3g", nnz (a != b), numel (a), max (abs (a(:) - b(:))));
   endif
 endfunction
 

@@ -6,13 +6,25 @@ tiny call against np.add of two 4-element arrays, and tiny calls against
 NumPy's nearest function on the same few elements. Best and median of
 interleaved runs, in ms (µs for the tiny calls).
 
-    PYTHONPATH=build/python python3 bench/python_bench.py
+    PYTHONPATH=build/python python3 bench/python_bench.py [KERNEL_RESULTS]
+
+KERNEL_RESULTS, when given, is the JSON file of the kernel benchmark that
+ran just before in the same run (tools/bench.sh passes it): it gives the
+multiply-then-add ceiling, which pulsesum is set against for the same
+number of terms; without it those rows are left out. pulsesum also runs on
+a simulator's input (about one spike a sample, long waveforms) against the
+ceiling and what a user would otherwise write: np.add.at, and the spike
+counts of each sample convolved with the waveform.
 
 The peers sum in their own order, so their bits may differ: the last column
-says whether they agree bit for bit (NaN-free data).
+says whether they agree bit for bit (NaN-free data), and by how much they
+differ when they do not.
 """
 
+import json
+import os
 import statistics
+import sys
 import threading
 import time
 
@@ -50,6 +62,60 @@ def timings(functions, runs=RUNS):
 def same(a, b):
     a, b = np.asarray(a, dtype=np.float64), np.asarray(b, dtype=np.float64)
     return a.shape == b.shape and np.array_equal(a.view(np.uint64), b.view(np.uint64))
+
+
+def agreement(a, b):
+    """Whether a and b agree bit for bit; if not, in how many elements and by
+    how much at most."""
+    a, b = np.asarray(a, dtype=np.float64).ravel(), np.asarray(b, dtype=np.float64).ravel()
+    if a.shape != b.shape:
+        return "shapes differ"
+    if same(a, b):
+        return "identical"
+    return f"differ in {np.count_nonzero(a != b)} of {a.size}, by at most {np.max(np.abs(a - b)):.3g}"
+
+
+def read_ceiling(path):
+    """The multiply-then-add ceiling of the widest vector path (the one the
+    modules take) from the kernel benchmark's JSON results: (path, best,
+    median) in terms per second over its repetitions, or None when the file
+    or the ceiling is missing."""
+    if path is None:
+        return None
+    if not os.path.exists(path):
+        print(f"warning: no kernel benchmark results in {path}", file=sys.stderr)
+        return None
+    with open(path) as f:
+        runs = json.load(f)["benchmarks"]
+    found = None
+    for name in ("portable", "avx2", "avx512"):  # narrowest first
+        rates = [b["terms/s"] for b in runs
+                 if b["name"] == "ceiling/" + name and b["run_type"] == "iteration"]
+        if rates:
+            found = (name, max(rates), statistics.median(rates))
+    return found
+
+
+def pulse_terms(spikes, length, twin, columns=1):
+    """The terms pulsesum sums for spikes all taken (ascending, none past the
+    window) and waveforms of `length` samples, `columns` of them: each
+    spike's samples inside the window, times the columns."""
+    p = np.trunc(spikes).astype(np.int64)
+    inside = np.minimum(p + length - 1, twin[1]) - np.maximum(p, twin[0]) + 1
+    return columns * int(np.maximum(inside, 0).sum())
+
+
+def ceiling_times(terms, ceiling):
+    """The ceiling's time for the terms, best and median, in ms."""
+    return (terms / ceiling[1] * 1e3, terms / ceiling[2] * 1e3)
+
+
+def ceiling_row(work, ours, terms, ceiling):
+    if ceiling is None:
+        return
+    at = ceiling_times(terms, ceiling)
+    row(work, ours, at, f"multiply-then-add ceiling ({ceiling[0]}), the same {terms:.3g} terms",
+        f"pulsesum at {100 * at[0] / ours[0]:.1f}% / {100 * at[1] / ours[1]:.1f}% of it")
 
 
 def row(work, ours, other, name, agree):
@@ -90,10 +156,93 @@ def pulses_add_at(spikes, h, twin):
     return out
 
 
-def main():
+def pulses_add_at_weighted(spikes, h, twin, weights):
+    """np.add.at of each spike's weighted waveform, spike by spike."""
+    t0, t1 = twin
+    out = np.zeros(t1 - t0 + 1)
+    p = spikes.astype(np.int64)
+    rows = (p[:, None] + np.arange(h.shape[0])[None, :]).ravel() - t0
+    vals = (weights[:, None] * h[None, :, 0]).ravel()
+    keep = (rows >= 0) & (rows <= t1 - t0)
+    np.add.at(out, rows[keep], vals[keep])
+    return out
+
+
+def sample_counts(spikes, twin, weights=None):
+    """The spike count (or the sum of the weights) of each sample of the
+    window, from the spikes inside it."""
+    p = np.trunc(spikes).astype(np.int64)
+    inside = (p >= twin[0]) & (p <= twin[1])
+    w = None if weights is None else weights[inside]
+    return np.bincount(p[inside] - twin[0], weights=w,
+                       minlength=twin[1] - twin[0] + 1).astype(np.float64)
+
+
+def simulator_input(rng, ceiling):
+    """pulsesum on a simulator's input, as Brian 2 records one: 99171 spikes
+    at whole samples, about one a sample, waveforms of 2000 samples over a
+    window of 1e5 samples, one waveform; without and with weights (one per
+    spike), against the ceiling for the same terms and what a user would
+    otherwise write. np.add.at adds each element's terms in spike order, as
+    pulsesum does, but is slow: it runs on the first 2% of the spikes, beside
+    pulsesum on the same. The counts of each sample times the waveform
+    (weights summed first), convolved directly or by FFT, are inexact."""
+    n, length, window = 99171, 2000, 10**5
+    spikes = np.sort(np.floor(rng.random(n) * window))
+    h = rng.standard_normal((length, 1))
+    w = rng.standard_normal(n)
+    twin = (0, window - 1)
+    terms = pulse_terms(spikes, length, twin)
+    work = f"pulsesum {n} spikes ~1 a sample, L={length}, 1e5 window, K=1"
+    calls = [
+        ("", lambda: spikefold.pulsesum(spikes, h, twin), None),
+        (", weighted", lambda: spikefold.pulsesum(spikes, h, twin, weights=w), None),
+        ("", lambda: np.convolve(sample_counts(spikes, twin), h[:, 0])[:window],
+         "np.bincount, np.convolve (inexact)"),
+        (", weighted", lambda: np.convolve(sample_counts(spikes, twin, w), h[:, 0])[:window],
+         "np.bincount(weights), np.convolve (inexact)"),
+    ]
+    if signal is not None:
+        calls += [
+            ("", lambda: signal.oaconvolve(sample_counts(spikes, twin), h[:, 0])[:window],
+             "np.bincount, scipy.signal.oaconvolve (inexact)"),
+            (", weighted",
+             lambda: signal.oaconvolve(sample_counts(spikes, twin, w), h[:, 0])[:window],
+             "np.bincount(weights), scipy.signal.oaconvolve (inexact)"),
+        ]
+    t = timings([f for _, f, _ in calls])
+    results = [f() for _, f, _ in calls]
+    ours = {"": (t[0], results[0]), ", weighted": (t[1], results[1])}
+    for kind in ("", ", weighted"):
+        ceiling_row(work + kind, ours[kind][0], terms, ceiling)
+    row(work + ", weighted", t[1], t[0], "the same unweighted", "")
+    for (kind, _, name), times, result in zip(calls[2:], t[2:], results[2:]):
+        row(work + kind, ours[kind][0], times, name, agreement(ours[kind][1], result))
+
+    few = spikes[: n // 50]
+    few_w = w[: n // 50]
+    t = timings([lambda: spikefold.pulsesum(few, h, twin), lambda: pulses_add_at(few, h, twin),
+                 lambda: spikefold.pulsesum(few, h, twin, weights=few_w),
+                 lambda: pulses_add_at_weighted(few, h, twin, few_w)], runs=3)
+    prefix = f"pulsesum, the first {few.size} of those spikes, L={length}, K=1"
+    row(prefix, t[0], t[1], "np.add.at (exact, in spike order)",
+        agreement(spikefold.pulsesum(few, h, twin), pulses_add_at(few, h, twin)))
+    row(prefix + ", weighted", t[2], t[3], "np.add.at (exact, in spike order)",
+        agreement(spikefold.pulsesum(few, h, twin, weights=few_w),
+                  pulses_add_at_weighted(few, h, twin, few_w)))
+
+
+def main(argv):
+    ceiling = read_ceiling(argv[1] if len(argv) > 1 else None)
     rng = np.random.default_rng(1)
     print(f"CPU: {cpu_model()}")
-    print(f"NumPy {np.__version__}; best / median of {RUNS} interleaved runs; times in ms\n")
+    print(f"NumPy {np.__version__}; best / median of {RUNS} interleaved runs; times in ms")
+    if ceiling is None:
+        print("no multiply-then-add ceiling from the kernel benchmark of this run: "
+              "pulsesum's shares left out\n")
+    else:
+        print(f"multiply-then-add ceiling ({ceiling[0]}, the widest path, measured by the kernel "
+              f"benchmark of this run): {ceiling[1]:.3g} terms/s best, {ceiling[2]:.3g} median\n")
     print("| work | spikefold best / median | other | best / median | other / spikefold | bits |")
     print("|---|---|---|---|---|---|")
 
@@ -140,9 +289,12 @@ def main():
         t = timings(funcs, runs=5)
         row(f"pulsesum 1e5 spikes, 4e6 window, K={K}", t[0], t[1], "np.zeros (floor)", "")
         row(f"pulsesum 1e5 spikes, 4e6 window, K={K}", t[0], t[2], "fill of the output", "")
+        ceiling_row(f"pulsesum 1e5 spikes, 4e6 window, K={K}", t[0],
+                    pulse_terms(spikes, 100, twin, K), ceiling)
         if K == 1:
             row(f"pulsesum 1e5 spikes, 4e6 window, K={K}", t[0], t[3], "np.add.at",
                 same(spikefold.pulsesum(spikes, h, twin), pulses_add_at(spikes, h, twin)))
+    simulator_input(rng, ceiling)
 
     # Copies of inputs that are not column-major float64: what they add.
     x = rng.standard_normal((10**4, 100))
@@ -230,4 +382,4 @@ def main():
               f"| {ours[0] / other[0]:.2f}x |")
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv)
