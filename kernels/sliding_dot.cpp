@@ -65,15 +65,6 @@ void finishCutShort(const Problem& p, Index i0, Index width, Index done) {
     }
 }
 
-// Blocks of Lanes * Vectors consecutive outputs. Every output has its own
-// lane of an accumulator; for l ascending, each lane takes the rounded
-// product h[l] * x[i + l] and adds it to its running sum. The terms all
-// outputs of a block share run in vectors; the few left for the shorter
-// sums of a cut-short block are finished one by one, in order. Kernels of
-// FixedM elements (1 .. 16; 0 for any other length) have the loop over l
-// unrolled: the same sums, in the same order. Each accumulator goes straight
-// to the output with an unaligned store, so no vector needs an aligned stack
-// slot.
 // Term l of every output of a block: lane t of accumulator v, for output
 // i0 + v * Lanes + t, adds the rounded product h[l] * x[i0 + v * Lanes + t + l].
 template <class Vec, int Lanes, int Vectors>
@@ -86,6 +77,16 @@ SPIKEFOLD_INLINE void addTerm(Vec* acc, const double* xs, double hl, Index l) {
     }
 }
 
+// Outputs [from, n) in blocks of Lanes * Vectors consecutive outputs, the
+// last fewer than a block by the scalar loop. Every output has its own lane
+// of an accumulator; for l ascending, each lane takes the rounded product
+// h[l] * x[i + l] and adds it to its running sum. The terms all outputs of a
+// block share run in vectors; the few left for the shorter
+// sums of a cut-short block are finished one by one, in order. Kernels of
+// FixedM elements (1 .. 16; 0 for any other length) have the loop over l
+// unrolled: the same sums, in the same order. Each accumulator goes straight
+// to the output with an unaligned store, so no vector needs an aligned stack
+// slot.
 template <class Vec, int Lanes, int Vectors, int FixedM>
 SPIKEFOLD_INLINE void slideBlocks(const Problem& p, Index from) {
     constexpr Index width = Index{Lanes} * Vectors;

@@ -11,7 +11,9 @@
 // then added to the running sum (sum on the left) and rounded. Terms past the
 // signal's end are left out, never taken as zero. Output positions 0 .. n - 1
 // are assigned; every later position is left untouched. m = 0 gives +0.0
-// everywhere; m > n + 1 is cut short like any other position.
+// everywhere. Output i is cut short where m > n - i; a kernel longer than
+// the signal (m > n) cuts every output short, y[0] to its n terms, with no
+// other change.
 void forwardSlidingDot(const ConstDoubleMatrix& signal, const ConstDoubleMatrix& kernel,
                        const DoubleMatrix& output);
 

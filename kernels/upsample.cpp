@@ -62,6 +62,17 @@ using Index = std::ptrdiff_t;
 // computed once per block and applied across the block's columns.
 constexpr Index kColumnBlock = 8;
 
+// Columns of at most this many rows (32 KiB) are written one after another
+// within their block, the block's output front to back; longer ones pair by
+// pair across the block, one stream per column.
+constexpr Index kShortColumnRows = 4096;
+
+// Short columns go in wider blocks: a block's fixed work (the weights of its
+// runs, its head and tail loops) then spreads over more columns, which
+// matters for many columns of few rows (100 x 1e4 at nb 4). Long columns
+// keep kColumnBlock streams.
+constexpr Index kShortColumnBlock = 32;
+
 // ---- the loops as written: rows in order, each row across its columns ----
 
 // Head rows of the columns [0, width) of a block, each row across the block.
@@ -128,8 +139,9 @@ SPIKEFOLD_INLINE void upsampleBlocks(const ConstDoubleMatrix& x, const UpsampleP
     const Index N = x.cols;
     const Index M = x.rows;
     const Index R = plan.outRows;
-    for (Index j0 = 0; j0 < N; j0 += kColumnBlock) {
-        const Index width = std::min(kColumnBlock, N - j0);
+    const Index block = R <= kShortColumnRows ? kShortColumnBlock : kColumnBlock;
+    for (Index j0 = 0; j0 < N; j0 += block) {
+        const Index width = std::min(block, N - j0);
         const double* xb = x.data + j0 * M;
         double* yb = y.data + j0 * R;
         scalarHead(xb, M, plan, yb, R, width);
@@ -173,11 +185,6 @@ void upsampleScalar(const ConstDoubleMatrix& x, const UpsamplePlan& plan, const 
 // Factors of at most kHeldRuns runs per pair form the weights of every run
 // once and hold them for the whole column block (heldInterior below).
 constexpr int kHeldRuns = 4;
-
-// Columns of at most this many rows (32 KiB) are written one after another
-// within their block, the block's output front to back; longer ones pair by
-// pair across the block, one stream per column.
-constexpr Index kShortColumnRows = 4096;
 
 // Runs of Lanes rows for the sample pairs of one column block, from the
 // first pair on, up to the first pair whose runs would reach the tail.
@@ -322,10 +329,13 @@ SPIKEFOLD_INLINE void upsampleVector(const ConstDoubleMatrix& x, const UpsampleP
 
 #endif
 
-// The body of every path (SPIKEFOLD_PATH_FUNCTIONS): runs of Lanes rows at
-// most, no wider than the factor, and 8 lanes only for large factors (wider
-// runs would mostly write rows that are written again); a path of one lane,
-// or any path of a build without vector types, takes the scalar loops.
+// The body of every path (SPIKEFOLD_PATH_FUNCTIONS): runs of at most Lanes
+// rows: 2 lanes for factors 1 and 2, 4 from factor 3 on, 8 (AVX-512) from
+// factor 16 on. A run may be wider than the factor (4 lanes at factor 3): its
+// last rows belong to the next pair and are written again with that pair's
+// values; 8 lanes only for large factors, where few rows of a run are written
+// twice. A path of one lane, or any path of a build without vector types,
+// takes the scalar loops.
 template <class Vec, int Lanes>
 SPIKEFOLD_INLINE void upsampleOnPath(const ConstDoubleMatrix& x, const UpsamplePlan& p,
                                      const DoubleMatrix& y) {

@@ -243,4 +243,33 @@ TEST_P(UpsamplePaths, MatchesThePlainLoopOnLongColumns) {
     }
 }
 
+// Columns of at most 4096 output rows go in blocks of 32, longer ones in
+// blocks of 8: column counts on either side of a block or two of each, with
+// the output rows just at and just above 4096, on every path, against the
+// plain loop.
+TEST_P(UpsamplePaths, MatchesThePlainLoopAcrossColumnBlocks) {
+    struct BlockCase {
+        const char* what;
+        double nbns;
+        std::int32_t M, N;
+    };
+    const BlockCase cases[] = {
+        {"nb 4, 100 rows, a block less one", 4, 100, 31},
+        {"nb 4, 100 rows, one block", 4, 100, 32},
+        {"nb 4, 100 rows, a block and a column", 4, 100, 33},
+        {"nb 10, 40 rows, two blocks and a column", 10, 40, 65},
+        {"nb 3, 5 rows, two blocks less one", 3, 5, 63},
+        {"nb 17, 9 rows, more runs than are held", 17, 9, 33},
+        {"nb 1, just at 4096 rows", 1, 4096, 33},
+        {"nb 2, just above 4096 rows", 2, 2049, 33},
+    };
+    testbits::NastyValues values(17u, 0.01);
+    for (const BlockCase& c : cases) {
+        const std::vector<double> x = values.many(static_cast<std::size_t>(c.M) * c.N);
+        ASSERT_TRUE(
+            sameBits(upsample(GetParam(), c.nbns, c.M, c.N, x), reference(c.nbns, c.M, c.N, x)))
+            << c.what;
+    }
+}
+
 }  // namespace
