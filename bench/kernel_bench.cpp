@@ -90,37 +90,41 @@ void registerSlidedot() {
     }
 }
 
-// The multiply-plus-add ceiling: independent accumulators in registers, one
-// rounded product and one rounded sum per lane and step, as the sums need.
-// Returns a value that depends on every step so nothing is left out.
-constexpr int kCeilingChains = 6;
+// The multiply-plus-add ceiling: independent sums in registers, each step
+// one rounded product of a broadcast factor and a loaded vector and one
+// rounded sum per lane, as the kernels' inner loops do. Returns a value that
+// depends on every step so nothing is left out.
+constexpr int kCeilingChains = 12;
 
 // The loop of each ceiling, written out in each of the functions below, so
 // that its asm statement stands in the function whose target it runs on:
 // Clang checks the size of a vector operand against the features of the
 // function the statement is written in.
-// Six sums, each with its own factor: thirteen registers, within the
-// sixteen of SSE2 and AVX2, and enough chains to cover the add latency.
-// The empty statement claims to change the factors, so every product is
-// formed again in every step.
-#define SPIKEFOLD_CEILING_STEPS(Vec, steps)                                            \
-    Vec acc[kCeilingChains];                                                           \
-    Vec x[kCeilingChains];                                                             \
-    _Pragma("GCC unroll 16") for (int i = 0; i < kCeilingChains; ++i) {                \
-        acc[i] = Vec{} + (0.5 + i);                                                    \
-        x[i] = Vec{} + (1.0 + i * 1e-3);                                               \
-    }                                                                                  \
-    const double h = 0.999;                                                            \
-    for (std::int64_t s = 0; s < (steps); ++s) {                                       \
-        __asm__ volatile(""                                                            \
-                         : "+v"(x[0]), "+v"(x[1]), "+v"(x[2]), "+v"(x[3]), "+v"(x[4]), \
-                           "+v"(x[5]));                                                \
-        _Pragma("GCC unroll 16") for (int i = 0; i < kCeilingChains; ++i) {            \
-            acc[i] = acc[i] + h * x[i];                                                \
-        }                                                                              \
-    }                                                                                  \
-    double sum = 0;                                                                    \
-    for (int i = 0; i < kCeilingChains; ++i) sum += acc[i][0];                         \
+// Twelve sums and the factor: thirteen registers, within the sixteen of
+// SSE2 and AVX2, and chains enough to cover the add latency of two adders
+// (six would just cover it, and measured up to a third slower). The
+// vectors come from a first-level-cache array whose address the optimiser
+// cannot see through, so each is loaded and every product formed again in
+// every step; the empty statement on the factor keeps it from being
+// folded.
+#define SPIKEFOLD_CEILING_STEPS(Vec, steps)                                 \
+    alignas(64) Vec xs[kCeilingChains];                                     \
+    Vec acc[kCeilingChains];                                                \
+    _Pragma("GCC unroll 16") for (int i = 0; i < kCeilingChains; ++i) {     \
+        acc[i] = Vec{} + (0.5 + i);                                         \
+        xs[i] = Vec{} + (1.0 + i * 1e-3);                                   \
+    }                                                                       \
+    Vec h = Vec{} + 0.999;                                                  \
+    for (std::int64_t s = 0; s < (steps); ++s) {                            \
+        const Vec* x = xs;                                                  \
+        __asm__("" : "+r"(x));                                              \
+        __asm__ volatile("" : "+v"(h));                                     \
+        _Pragma("GCC unroll 16") for (int i = 0; i < kCeilingChains; ++i) { \
+            acc[i] = acc[i] + h * x[i];                                     \
+        }                                                                   \
+    }                                                                       \
+    double sum = 0;                                                         \
+    for (int i = 0; i < kCeilingChains; ++i) sum += acc[i][0];              \
     return sum
 
 typedef double V2 __attribute__((vector_size(16)));
