@@ -472,7 +472,7 @@ constexpr int kTileVectors = 12;
 constexpr int kTileBlock = 8;
 
 template <int Lanes>
-constexpr Index kSegment = 2048 / Lanes;
+constexpr Index kSegment = 1024 / Lanes;
 
 // The terms of one segment of a column's waveform, d from x to x + kSegment
 // + T - 1 (+0 outside 0 .. L - 1), in Lanes copies, copy m shifted by m
@@ -504,12 +504,13 @@ struct PhaseCopies {
             std::fill(c + to, c + kSpan, 0.0);
         }
     }
-    // Where terms d .. d + T - 1 (x <= d < x + kSegment) start, from
-    // copies, on a boundary of Lanes doubles.
-    Index offsetOf(Index d) const {
-        const auto e = static_cast<std::uint64_t>(d - x);
-        const auto m = (std::uint64_t{0} - e) & (Lanes - 1);
-        return static_cast<Index>(m * kSpan + e + m);
+    // Where terms d .. d + T - 1 start, from copies, on a boundary of
+    // Lanes doubles, for d = a - p, given last = a - x (x <= d < x +
+    // kSegment): in copy m = (-e) mod Lanes at e + m, e = d - x = last - p.
+    static Index offsetOf(Index last, Index p) {
+        const auto q = static_cast<std::uint64_t>(p - last);  // -e
+        const auto m = q & (Lanes - 1);
+        return static_cast<Index>(m * (kSpan + 1) - q);
     }
 };
 
@@ -543,11 +544,12 @@ SPIKEFOLD_INLINE Index addSegmentSpikes(const double* s, Index i, Index end, Ind
     bool more = true;
     while (more && i < end) {
         // The reads of the next spikes of the segment, then their terms.
+        const Index most = std::min<Index>(kSpikeChunk, end - i);
         Index count = 0;
-        for (; count < kSpikeChunk && i + count < end; ++count) {
+        for (; count < most; ++count) {
             const Index p = static_cast<Index>(s[i + count]);
             if (p > last) break;
-            reads[count] = terms.offsetOf(a - p);
+            reads[count] = terms.offsetOf(last, p);
         }
         more = count == kSpikeChunk;
         for (Index c = 0; c < count; ++c, ++i) {
