@@ -472,14 +472,14 @@ constexpr int kTileVectors = 12;
 constexpr int kTileBlock = 8;
 
 template <int Lanes>
-constexpr Index kSegment = 1024 / Lanes;
+constexpr Index kSegment = Lanes >= 8 ? 256 : 1024 / Lanes;
 
 // The terms of one segment of a column's waveform, d from x to x + kSegment
 // + T - 1 (+0 outside 0 .. L - 1), in Lanes copies, copy m shifted by m
 // terms: a vector of Lanes terms starting on any term d is then read from a
 // copy where it starts on a boundary of its own size, never across a cache
 // line (at(d)). The copies take 8 (kSegment + T + Lanes) Lanes bytes on the
-// stack (17 KiB at 4 lanes, 23 KiB at 8), whatever L.
+// stack (10 KiB at 4 lanes, 23 KiB at 8), whatever L.
 template <int Lanes, int T>
 struct PhaseCopies {
     static constexpr Index kSpan = kSegment<Lanes> + T + Lanes;  // a multiple of Lanes
@@ -689,6 +689,71 @@ SPIKEFOLD_INLINE void sumInTiles(const double* s, Processed range, const ConstDo
     }
 }
 
+// ---- choosing the strategy for ascending times ----------------------------------
+//
+// Register tiles, except where the waveform takes more than one segment on
+// the path (its copies are then made again for every block of tiles, spikes
+// or not) and the train is sparse, under one processed spike per
+// kSparseRows window rows: there the blocks measured faster (the crossover
+// lay between 1 in 50 and 1 in 20 rows, for waveforms of 300 to 4000
+// samples on AVX2; tiles were faster at every density for waveforms of one
+// segment, from 1 to 200 samples, 1e5-row windows).
+constexpr Index kSparseRows = 32;
+
+template <int Lanes>
+bool tilesOnPath(Index spikes, Index rows, Index L) {
+    constexpr Index T = Index{Lanes} * kTileVectors;
+    return L + T - 1 <= kSegment<Lanes> || spikes * kSparseRows >= rows;
+}
+
+bool tilesFor(int lanes, Index spikes, Index rows, Index L) {
+    switch (lanes) {
+        case 1:
+            return tilesOnPath<1>(spikes, rows, L);
+        case 2:
+            return tilesOnPath<2>(spikes, rows, L);
+        case 4:
+            return tilesOnPath<4>(spikes, rows, L);
+        default:
+            return tilesOnPath<8>(spikes, rows, L);
+    }
+}
+
+// The lanes of a path's vectors, on the path it falls back to where this
+// build or CPU lacks it.
+int lanesOf(SimdPath path) {
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+    constexpr int kPortableLanes = 2;
+#else
+    constexpr int kPortableLanes = 1;
+#endif
+    if (!simdPathAvailable(path)) return kPortableLanes;
+    switch (path) {
+        case SimdPath::Scalar:
+            return 1;
+        case SimdPath::Portable:
+            return kPortableLanes;
+#if defined(SPIKEFOLD_X86_PATHS)
+        case SimdPath::Avx2:
+            return 4;
+        case SimdPath::Avx512:
+            return 8;
+#endif
+        default:
+            return kPortableLanes;
+    }
+}
+
+}  // namespace
+
+AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows,
+                              std::int32_t L) {
+    return tilesFor(lanesOf(path), spikes, rows, std::max(L, 0)) ? AscendingSums::Tiles
+                                                                 : AscendingSums::Blocks;
+}
+
+namespace {
+
 template <class Vec, int Lanes, class SpikeWeights>
 SPIKEFOLD_INLINE void sumWithWeights(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h,
                                      SpikeWeights weights, std::int32_t t0, std::int32_t t1,
@@ -696,7 +761,11 @@ SPIKEFOLD_INLINE void sumWithWeights(const ConstDoubleMatrix& spinds, const Cons
     const double* s = spinds.data;
     const Processed range = processedSpikes(s, spinds.rows, h.rows, t0, t1);
     if (ascending(s, range)) {
-        sumInTiles<Vec, Lanes>(s, range, h, weights, t0, t1, out);
+        if (tilesFor(Lanes, range.end - range.begin, out.rows, h.rows)) {
+            sumInTiles<Vec, Lanes>(s, range, h, weights, t0, t1, out);
+        } else {
+            sumInBlocks<Vec, Lanes>(s, range, h, weights, t0, out);
+        }
     } else {
         sumInListOrder<Vec, Lanes>(s, range, h, weights, t0, t1, out);
     }
