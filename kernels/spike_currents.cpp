@@ -1,6 +1,7 @@
 // Windowed spike-current summation, plain or weighted: skip phase, main
-// phase, clipped adds, with the output walked in cache-sized blocks of rows;
-// the adds in vectors of each path's width, chosen at run time.
+// phase, clipped adds, ascending trains summed in register tiles of rows or
+// in cache-sized blocks of rows; the adds in vectors of each path's width,
+// chosen at run time.
 #include "kernels/config.hpp"  // first: the exactness guards
 
 #include "kernels/simd_paths.hpp"
@@ -419,7 +420,7 @@ SPIKEFOLD_INLINE void sumInBlocks(const double* s, Processed range, const ConstD
 #endif
 }
 
-// ---- ascending times, dense: register tiles -------------------------------------
+// ---- ascending times: register tiles ---------------------------------------------
 //
 // Each column is summed in tiles of T = Lanes * kTileVectors consecutive
 // rows, a .. a + T - 1 (the last tile of a column may run past the window:
@@ -428,17 +429,18 @@ SPIKEFOLD_INLINE void sumInBlocks(const double* s, Processed range, const ConstD
 // meets the tile's rows of the window adds, in list order, one term to every
 // row of the tile: row a + r takes the term of waveform row d + r, d = a - p;
 // and the tile is stored once. Since the times ascend, the spikes that meet a
-// tile, a - L < p <= min(a + T - 1, t1), are one run [first, end) of the
-// processed spikes, which slides forward from tile to tile. A term per row
-// and spike: one load (and one multiply by the spike's broadcast weight) and
-// one add, no store.
+// tile, a - L < p <= min(a + T - 1, t1), are one run of the processed
+// spikes, which slides forward from tile to tile. A term per row and spike:
+// one load (and one multiply by the spike's broadcast weight) and one add,
+// no store. The waveform's terms are read from copies on the stack, of a
+// bounded size whatever L (PhaseCopies), where every vector load starts on a
+// boundary of its own size.
 //
 // A spike covers the tile only in part when d < 0 (it starts inside the
 // tile) or d + T > L (it ends inside the tile). It then adds a whole tile of
-// terms all the same, read from a copy of the waveform's ends padded with +0
-// (WavePads): in each row it does not cover, a term formed from +0. That
-// leaves every sum's bits as the plain loop has them, which adds nothing
-// there:
+// terms all the same: the copies hold +0 around the waveform's ends, so in
+// each row it does not cover the term is formed from +0. That leaves every
+// sum's bits as the plain loop has them, which adds nothing there:
 //   - every running sum starts at +0, and with rounding to nearest x + y is
 //     -0 only when x and y are both -0; so, by induction over its terms, no
 //     running sum is ever -0;
@@ -450,8 +452,10 @@ SPIKEFOLD_INLINE void sumInBlocks(const double* s, Processed range, const ConstD
 //     padding term is +0 itself. Weighted, it is the rounded product
 //     weight * (+0): +0 or -0 for every finite weight, and NaN for an
 //     infinite or NaN weight. A spike with such a weight that covers the tile
-//     in part adds under a mask instead: only the rows it covers take the
-//     sum, the others keep theirs.
+//     in part has its terms formed apart instead, the rounded products in
+//     the rows it covers and +0 in the others, which are then added as they
+//     are (multiplied by 1, which leaves every value as it is, NaN
+//     included). Trains without such weights skip the check.
 // The entries run in the default floating-point mode (rounding to nearest,
 // subnormals kept: the host's call guard), where all of this holds.
 
