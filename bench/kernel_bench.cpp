@@ -1,6 +1,7 @@
 // Benchmarks of the kernels against the plain loops, memset of the same
-// output, and (for slidedot) the multiply-plus-add ceiling of the vector
-// units, all measured in one run. After the run a table gives the ratios.
+// output, and (for slidedot and the dense pulsesum train) the
+// multiply-plus-add ceiling of the vector units, all measured in one run. After the run a table
+// gives the ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -323,6 +324,53 @@ void registerPulsesum() {
     }
 }
 
+// The dense train of a network simulation beside the multiply-then-add
+// ceiling: 99,171 ascending spikes at whole sample times drawn at random
+// over a 1e5-sample window (about one per sample), waveforms of 2000
+// samples, one column, on every path, unweighted and weighted (one weight
+// per spike). The terms are the samples the spikes' waveforms cover in the
+// window; the ratio table gives terms per second against the path's ceiling.
+void registerDensePulsesum() {
+    constexpr std::int32_t kSpikes = 99171, kWindow = 100000, kL = 2000;
+    const std::string group = "pulsesum-dense[spikes=99171,window=1e5,L=2000,K=1]";
+    std::vector<double> times(kSpikes);
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> time(0.0, kWindow);
+    for (double& e : times) e = std::floor(time(rng));
+    std::sort(times.begin(), times.end());
+    double terms = 0;
+    for (const double t : times) {
+        const auto p = static_cast<std::int64_t>(t);
+        terms += static_cast<double>(std::min<std::int64_t>(p + kL - 1, kWindow - 1) - p + 1);
+    }
+    for (SimdPath path : kAllSimdPaths) {
+        if (!simdPathAvailable(path)) continue;
+        for (const bool weighted : {false, true}) {
+            const std::string name =
+                group + "/" + simdPathName(path) + (weighted ? "-weighted" : "");
+            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+                std::vector<double> s = times;
+                std::vector<double> h = randomValues(kL, 5);
+                std::vector<double> w = randomValues(s.size(), 6);
+                std::vector<double> y(kWindow);
+                const ConstDoubleMatrix ss{kSpikes, 1, s.data()}, hs{kL, 1, h.data()},
+                    ws{kSpikes, 1, w.data()};
+                const DoubleMatrix ys{kWindow, 1, y.data()};
+                for (auto _ : state) {
+                    if (weighted) {
+                        sumWeightedSpikeCurrentsWith(path, ss, hs, ws, 0, kWindow - 1, ys);
+                    } else {
+                        sumSpikeCurrentsWith(path, ss, hs, 0, kWindow - 1, ys);
+                    }
+                    benchmark::ClobberMemory();
+                }
+                state.counters["terms/s"] = benchmark::Counter(
+                    terms * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
 // ---- the ratio table ----------------------------------------------------------
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -363,10 +411,13 @@ public:
                 }
                 const double vsPlain =
                     plainRun == variants.end() ? 0 : plainRun->second.best() / e.best();
-                if (ceiling != table_.end() && ceiling->second.count(variant) != 0) {
+                // A path's variants ("avx2", "avx2-weighted") against the
+                // path's ceiling.
+                const std::string path = variant.substr(0, variant.find('-'));
+                if (ceiling != table_.end() && ceiling->second.count(path) != 0) {
                     // Arithmetic: terms per second against the path's measured
                     // ceiling; the roofline also holds the copy of the arrays.
-                    const Entry& c = ceiling->second.at(variant);
+                    const Entry& c = ceiling->second.at(path);
                     const double limit = c.work / c.best();
                     const double copy = copyRun == variants.end() ? 0 : copyRun->second.best();
                     const double bound = std::max(e.work / limit, copy);
@@ -430,6 +481,7 @@ int main(int argc, char** argv) {
     registerSlidedot();
     registerDensify();
     registerPulsesum();
+    registerDensePulsesum();
     // Five repetitions, interleaved at random with the other benchmarks
     // (the machine may be shared), unless told otherwise.
     std::vector<char*> args(argv, argv + argc);

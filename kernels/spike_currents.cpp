@@ -1,6 +1,7 @@
 // Windowed spike-current summation, plain or weighted: skip phase, main
-// phase, clipped adds, with the output walked in cache-sized blocks of rows;
-// the adds in vectors of each path's width, chosen at run time.
+// phase, clipped adds, ascending trains summed in register tiles of rows or
+// in cache-sized blocks of rows; the adds in vectors of each path's width,
+// chosen at run time.
 #include "kernels/config.hpp"  // first: the exactness guards
 
 #include "kernels/large_output.hpp"
@@ -90,11 +91,18 @@ bool ascending(const double* s, Processed range) {
 // are (Unit), or each one's product with the spike's weight for the
 // column, rounded on its own before it is added (Scale). A term is formed
 // in place (a vector by reference: wide vectors are never passed by value).
+//
+// zeroTermIsZero() says whether the term formed from a waveform value of +0
+// is a zero (+0 or -0): always for Unit, for Scale when the weight is finite
+// (an infinite or NaN weight times +0 is NaN). The register tiles below add
+// such terms where a spike covers only part of a tile.
 struct Unit {
     template <class V>
     SPIKEFOLD_INLINE void apply(V& w) const {
         static_cast<void>(w);
     }
+    bool zeroTermIsZero() const { return true; }
+    Unit identity() const { return {}; }
 };
 
 struct Scale {
@@ -103,6 +111,8 @@ struct Scale {
     SPIKEFOLD_INLINE void apply(V& w) const {
         w = SPIKEFOLD_ROUNDED(weight * w);
     }
+    bool zeroTermIsZero() const { return SPIKEFOLD_ROUNDED(weight * 0.0) == 0.0; }
+    Scale identity() const { return {1.0}; }
 };
 
 // Where the terms of spike i in a column come from: no weights (Unit
@@ -112,6 +122,7 @@ struct Scale {
 struct NoWeights {
     NoWeights column(Index) const { return {}; }
     Unit termOf(Index) const { return {}; }
+    bool allFinite(Index, Index, Index) const { return true; }
 };
 
 struct Weights {
@@ -119,6 +130,16 @@ struct Weights {
     Index columnStride;
     Weights column(Index j) const { return {data + j * columnStride, 0}; }
     Scale termOf(Index i) const { return {data[i]}; }
+    // Whether the weights of spikes from .. to - 1 for the first `columns`
+    // columns are all finite.
+    bool allFinite(Index from, Index to, Index columns) const {
+        bool finite = true;
+        for (Index j = 0; j < (columnStride == 0 ? 1 : columns); ++j) {
+            for (Index i = from; i < to; ++i)
+                finite = finite && column(j).termOf(i).zeroTermIsZero();
+        }
+        return finite;
+    }
 };
 
 #if defined(SPIKEFOLD_VECTOR_TYPES)
@@ -379,6 +400,344 @@ SPIKEFOLD_INLINE void sumInBlocks(const double* s, Processed range, const ConstD
 #endif
 }
 
+// ---- ascending times: register tiles ---------------------------------------------
+//
+// Each column is summed in tiles of T = Lanes * kTileVectors consecutive
+// rows, a .. a + T - 1 (the last tile of a column may run past the window:
+// its rows beyond t1 are summed and not stored). A tile's sums are held in
+// kTileVectors vector registers, set to +0; then every spike whose waveform
+// meets the tile's rows of the window adds, in list order, one term to every
+// row of the tile: row a + r takes the term of waveform row d + r, d = a - p;
+// and the tile is stored once. Since the times ascend, the spikes that meet a
+// tile, a - L < p <= min(a + T - 1, t1), are one run of the processed
+// spikes, which slides forward from tile to tile. A term per row and spike:
+// one load (and one multiply by the spike's broadcast weight) and one add,
+// no store. The waveform's terms are read from copies on the stack, of a
+// bounded size whatever L (PhaseCopies), where every vector load starts on a
+// boundary of its own size.
+//
+// A spike covers the tile only in part when d < 0 (it starts inside the
+// tile) or d + T > L (it ends inside the tile). It then adds a whole tile of
+// terms all the same: the copies hold +0 around the waveform's ends, so in
+// each row it does not cover the term is formed from +0. That leaves every
+// sum's bits as the plain loop has them, which adds nothing there:
+//   - every running sum starts at +0, and with rounding to nearest x + y is
+//     -0 only when x and y are both -0; so, by induction over its terms, no
+//     running sum is ever -0;
+//   - for any v that is not -0, v + (+0) and v + (-0) are v, bit for bit: a
+//     finite nonzero v (subnormal included) is the exact sum; +0 + (+0) and
+//     +0 + (-0) are +0 with rounding to nearest; an infinity stays; a NaN
+//     stays a NaN (the only NaN operand, already quiet);
+//   - so a term that is +0 or -0 leaves the sum as it was. Unweighted, the
+//     padding term is +0 itself. Weighted, it is the rounded product
+//     weight * (+0): +0 or -0 for every finite weight, and NaN for an
+//     infinite or NaN weight. A spike with such a weight that covers the tile
+//     in part has its terms formed apart instead, the rounded products in
+//     the rows it covers and +0 in the others, which are then added as they
+//     are (multiplied by 1, which leaves every value as it is, NaN
+//     included). Trains without such weights skip the check.
+// The entries run in the default floating-point mode (rounding to nearest,
+// subnormals kept: the host's call guard), where all of this holds.
+
+// Vectors of sums per tile: twelve accumulators leave the registers for the
+// waveform's vectors and the broadcast weight in the sixteen of SSE2 and
+// AVX2, and are enough independent sums to cover the add latency.
+constexpr int kTileVectors = 12;
+
+// Tiles are summed in blocks of kTileBlock tiles, and the waveform in
+// segments of kSegment(Lanes) terms: a tile's spike run reads, spike after
+// spike, waveform terms from d = L - 1 down to d = -T + 1, so a segment's
+// terms serve a run of the tile's spikes, and every tile of the block takes
+// its spikes of one segment (from the last segment of the waveform to the
+// first: the spikes in list order) before the next segment. In between, the
+// sums of the block's tiles wait in a buffer (exact: a stored double is the
+// value itself). A waveform of at most one segment (L + T - 1 <= kSegment)
+// keeps each tile's sums in registers from +0 to the store.
+constexpr int kTileBlock = 8;
+
+template <int Lanes>
+constexpr Index kSegment = Lanes >= 8 ? 256 : 1024 / Lanes;
+
+// The terms of one segment of a column's waveform, d from x to x + kSegment
+// + T - 1 (+0 outside 0 .. L - 1), in Lanes copies, copy m shifted by m
+// terms: a vector of Lanes terms starting on any term d is then read from a
+// copy where it starts on a boundary of its own size, never across a cache
+// line (at(d)). The copies take 8 (kSegment + T + Lanes) Lanes bytes on the
+// stack (10 KiB at 4 lanes, 23 KiB at 8), whatever L.
+template <int Lanes, int T>
+struct PhaseCopies {
+    static constexpr Index kSpan = kSegment<Lanes> + T + Lanes;  // a multiple of Lanes
+    double raw[Lanes * kSpan + Lanes];
+    double* copies;  // copy m at copies + m kSpan, on a boundary of Lanes doubles
+    Index x = 0;
+
+    PhaseCopies() {
+        const std::uintptr_t size = 8 * Lanes;
+        copies = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(raw) + size - 1) &
+                                           ~(size - 1));
+    }
+    // Copy m, element j: waveform term x + j - m.
+    void build(const double* w, Index L, Index segmentStart) {
+        x = segmentStart;
+        for (Index m = 0; m < Lanes; ++m) {
+            double* c = copies + m * kSpan;
+            const Index from = std::clamp<Index>(m - x, 0, kSpan);
+            const Index to = std::clamp<Index>(m - x + L, from, kSpan);
+            std::fill(c, c + from, 0.0);
+            std::copy(w + (x + from - m), w + (x + to - m), c + from);
+            std::fill(c + to, c + kSpan, 0.0);
+        }
+    }
+    // Where terms d .. d + T - 1 start, from copies, on a boundary of
+    // Lanes doubles, for d = a - p, given last = a - x (x <= d < x +
+    // kSegment): in copy m = (-e) mod Lanes at e + m, e = d - x = last - p.
+    static Index offsetOf(Index last, Index p) {
+        const auto q = static_cast<std::uint64_t>(p - last);  // -e
+        const auto m = q & (Lanes - 1);
+        return static_cast<Index>(m * (kSpan + 1) - q);
+    }
+};
+
+// Whether a spike with waveform term d on the tile's first row covers only
+// part of the tile's T rows.
+inline bool coversInPart(Index d, Index L, Index T) {
+    return d < 0 || d + T > L;
+}
+
+// Spikes whose reads are found before their terms are added, at most this
+// many at a time: the loads of a spike's terms then wait for no conversion
+// of its time.
+constexpr int kSpikeChunk = 32;
+
+// Adds, to the sums of the tile starting on sample a, the terms of the
+// spikes from i on (up to end) whose waveform term d = a - p on the tile's
+// first row is at least the segment's first term (the spikes of the
+// segment, in list order); returns where they stop. Row a + r of spike i
+// takes term_i(waveform term d + r). CheckWeights: a weight may be infinite
+// or NaN, so that a spike covering the tile in part needs its terms formed
+// here, +0 in the rows it does not cover, and added as they are (a product
+// with 1 is the value itself, NaN included).
+template <class Vec, int Lanes, int Vectors, bool CheckWeights, class ColumnWeights>
+SPIKEFOLD_INLINE Index addSegmentSpikes(const double* s, Index i, Index end, Index a,
+                                        const PhaseCopies<Lanes, Lanes * Vectors>& terms,
+                                        const double* w, Index L, ColumnWeights weights,
+                                        double* __restrict scratch, Vec (&sums)[Vectors]) {
+    constexpr Index T = Index{Lanes} * Vectors;
+    const Index last = a - terms.x;  // the segment's spikes have p <= last
+    Index reads[kSpikeChunk];        // where each spike's terms start in terms
+    bool more = true;
+    while (more && i < end) {
+        // The reads of the next spikes of the segment, then their terms.
+        const Index most = std::min<Index>(kSpikeChunk, end - i);
+        Index count = 0;
+        for (; count < most; ++count) {
+            const Index p = static_cast<Index>(s[i + count]);
+            if (p > last) break;
+            reads[count] = terms.offsetOf(last, p);
+        }
+        more = count == kSpikeChunk;
+        for (Index c = 0; c < count; ++c, ++i) {
+            const double* src = terms.copies + reads[c];
+            auto term = weights.termOf(i);
+            if (CheckWeights && !term.zeroTermIsZero()) {
+                const Index d = a - static_cast<Index>(s[i]);
+                if (coversInPart(d, L, T)) {
+                    for (Index r = 0; r < T; ++r) {
+                        const Index k = d + r;
+                        double b = 0.0;
+                        if (k >= 0 && k < L) {
+                            b = w[k];
+                            term.apply(b);
+                        }
+                        scratch[r] = b;
+                    }
+                    src = scratch;
+                    term = term.identity();
+                }
+            }
+            SPIKEFOLD_UNROLL
+            for (int v = 0; v < Vectors; ++v) {
+                Vec b;
+                std::memcpy(&b, src + v * Lanes, sizeof b);
+                term.apply(b);
+                sums[v] = sums[v] + b;
+            }
+        }
+    }
+    return i;
+}
+
+// Ascending spike times: every column in tiles of T rows, each tile's sums
+// from +0 over the spikes that meet it, in list order, each element stored
+// to out once.
+template <class Vec, int Lanes, bool CheckWeights, class SpikeWeights>
+SPIKEFOLD_INLINE void sumInTilesWith(const double* s, Index begin, Index stop,
+                                     const ConstDoubleMatrix& h, SpikeWeights weights,
+                                     std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
+    constexpr int Vectors = kTileVectors;
+    constexpr Index T = Index{Lanes} * Vectors;
+    constexpr Index G = kTileBlock;
+    const Index R = out.rows, L = h.rows;
+    // Segments from the waveform's last terms to its first, which together
+    // hold every term d > -T a tile reads.
+    const Index segments = (L + T - 1 + kSegment<Lanes> - 1) / kSegment<Lanes>;
+    auto segmentStart = [L](Index k) { return L - (k + 1) * kSegment<Lanes>; };
+    auto p = [s](Index i) { return static_cast<Index>(s[i]); };
+    PhaseCopies<Lanes, T> terms;
+    double blockRaw[G * T], scratchRaw[T];
+    double* block = blockRaw;  // the sums of the block's tiles between segments
+    double* scratch = scratchRaw;
+    // Where the buffers lie is hidden, so that the vectors go to and from
+    // them by unaligned moves.
+    SPIKEFOLD_FRESH_ADDRESS(block);
+    SPIKEFOLD_FRESH_ADDRESS(scratch);
+    for (Index j = 0; j < out.cols; ++j) {
+        const double* w = h.data + j * L;
+        double* col = out.data + j * R;
+        const auto columnWeights = weights.column(j);
+        if (segments == 1) terms.build(w, L, segmentStart(0));
+        // The spikes meeting tile g of the block, a - L < p <= min(a + T -
+        // 1, t1): next[g] (the next to add) .. end[g] - 1.
+        Index next[G], end[G];
+        Index first = begin, last = begin;
+        for (Index b0 = 0; b0 < R; b0 += G * T) {
+            const Index tiles = std::min(G, (R - b0 + T - 1) / T);
+            for (Index g = 0; g < tiles; ++g) {
+                const Index a = Index{t0} + b0 + g * T;
+                const Index hi = std::min(a + T - 1, Index{t1});
+                while (last < stop && p(last) <= hi) ++last;
+                while (first < last && p(first) <= a - L) ++first;
+                next[g] = first;
+                end[g] = last;
+            }
+            for (Index k = 0; k < segments; ++k) {
+                if (segments > 1) terms.build(w, L, segmentStart(k));
+                for (Index g = 0; g < tiles; ++g) {
+                    const Index a = Index{t0} + b0 + g * T;
+                    Vec sums[Vectors];
+                    SPIKEFOLD_UNROLL
+                    for (int v = 0; v < Vectors; ++v) {
+                        if (k == 0) {
+                            sums[v] = SPIKEFOLD_ROUNDED(Vec{});
+                        } else {
+                            std::memcpy(&sums[v], block + g * T + v * Lanes, sizeof(Vec));
+                        }
+                    }
+                    next[g] = addSegmentSpikes<Vec, Lanes, Vectors, CheckWeights>(
+                        s, next[g], end[g], a, terms, w, L, columnWeights, scratch, sums);
+                    // Between segments the sums wait in the block's buffer;
+                    // after the last, a whole tile goes straight to the
+                    // output, the window's last tile of fewer rows through
+                    // scratch.
+                    const Index rows = std::min(T, R - (b0 + g * T));
+                    double* to = k + 1 < segments ? block + g * T
+                                 : rows < T       ? scratch
+                                                  : col + b0 + g * T;
+                    SPIKEFOLD_UNROLL
+                    for (int v = 0; v < Vectors; ++v) {
+                        std::memcpy(to + v * Lanes, &sums[v], sizeof(Vec));
+                    }
+                    if (k + 1 == segments && rows < T) {
+                        std::copy(scratch, scratch + rows, col + b0 + g * T);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The tile sums of every column; the weights' check for infinite or NaN
+// values only where some processed spike's weight is one.
+template <class Vec, int Lanes, class SpikeWeights>
+SPIKEFOLD_INLINE void sumInTiles(const double* s, Processed range, const ConstDoubleMatrix& h,
+                                 SpikeWeights weights, std::int32_t t0, std::int32_t t1,
+                                 const DoubleMatrix& out) {
+    if (h.rows == 0) {
+        // No terms (and no weight is read).
+        for (Index j = 0; j < out.cols; ++j) {
+            std::fill(out.data + j * out.rows, out.data + (j + 1) * out.rows, 0.0);
+        }
+        return;
+    }
+    // Times at or below -2^31 add nothing; ascending, they lead the run.
+    Index begin = range.begin;
+    while (begin < range.end && !placed(s[begin])) ++begin;
+    // Every spike from begin on with p <= t1 adds a term: it has p >= t0 -
+    // L + 1 (at or beyond the skip threshold).
+    Index stop = range.end;
+    while (stop > begin && static_cast<Index>(s[stop - 1]) > Index{t1}) --stop;
+    if (weights.allFinite(begin, stop, out.cols)) {
+        sumInTilesWith<Vec, Lanes, false>(s, begin, stop, h, weights, t0, t1, out);
+    } else {
+        sumInTilesWith<Vec, Lanes, true>(s, begin, stop, h, weights, t0, t1, out);
+    }
+}
+
+// ---- choosing the strategy for ascending times ----------------------------------
+//
+// Register tiles, except where the waveform takes more than one segment on
+// the path (its copies are then made again for every block of tiles, spikes
+// or not) and the train is sparse, under one processed spike per
+// kSparseRows window rows: there the blocks measured faster (the crossover
+// lay between 1 in 50 and 1 in 20 rows, for waveforms of 300 to 4000
+// samples on AVX2; tiles were faster at every density for waveforms of one
+// segment, from 1 to 200 samples, 1e5-row windows).
+constexpr Index kSparseRows = 32;
+
+template <int Lanes>
+bool tilesOnPath(Index spikes, Index rows, Index L) {
+    constexpr Index T = Index{Lanes} * kTileVectors;
+    return L + T - 1 <= kSegment<Lanes> || spikes * kSparseRows >= rows;
+}
+
+bool tilesFor(int lanes, Index spikes, Index rows, Index L) {
+    switch (lanes) {
+        case 1:
+            return tilesOnPath<1>(spikes, rows, L);
+        case 2:
+            return tilesOnPath<2>(spikes, rows, L);
+        case 4:
+            return tilesOnPath<4>(spikes, rows, L);
+        default:
+            return tilesOnPath<8>(spikes, rows, L);
+    }
+}
+
+// The lanes of a path's vectors, on the path it falls back to where this
+// build or CPU lacks it.
+int lanesOf(SimdPath path) {
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+    constexpr int kPortableLanes = 2;
+#else
+    constexpr int kPortableLanes = 1;
+#endif
+    if (!simdPathAvailable(path)) return kPortableLanes;
+    switch (path) {
+        case SimdPath::Scalar:
+            return 1;
+        case SimdPath::Portable:
+            return kPortableLanes;
+#if defined(SPIKEFOLD_X86_PATHS)
+        case SimdPath::Avx2:
+            return 4;
+        case SimdPath::Avx512:
+            return 8;
+#endif
+        default:
+            return kPortableLanes;
+    }
+}
+
+}  // namespace
+
+AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows,
+                              std::int32_t L) {
+    return tilesFor(lanesOf(path), spikes, rows, std::max(L, 0)) ? AscendingSums::Tiles
+                                                                 : AscendingSums::Blocks;
+}
+
+namespace {
+
 template <class Vec, int Lanes, class SpikeWeights>
 SPIKEFOLD_INLINE void sumWithWeights(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h,
                                      SpikeWeights weights, std::int32_t t0, std::int32_t t1,
@@ -386,7 +745,11 @@ SPIKEFOLD_INLINE void sumWithWeights(const ConstDoubleMatrix& spinds, const Cons
     const double* s = spinds.data;
     const Processed range = processedSpikes(s, spinds.rows, h.rows, t0, t1);
     if (ascending(s, range)) {
-        sumInBlocks<Vec, Lanes>(s, range, h, weights, t0, out);
+        if (tilesFor(Lanes, range.end - range.begin, out.rows, h.rows)) {
+            sumInTiles<Vec, Lanes>(s, range, h, weights, t0, t1, out);
+        } else {
+            sumInBlocks<Vec, Lanes>(s, range, h, weights, t0, out);
+        }
     } else {
         sumInListOrder<Vec, Lanes>(s, range, h, weights, t0, t1, out);
     }

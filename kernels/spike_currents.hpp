@@ -19,11 +19,13 @@
 //   - a time at or below -2^31 adds nothing and processing goes on.
 // Every element is the sum of its terms in spike order starting from +0, each
 // term added to the element's running value and rounded. Ascending times are
-// summed in cache-sized blocks of rows, each block zeroed and summed in a
-// buffer while it stays in the cache, then copied to out; times in any other
-// order one spike after another, in out itself. The elements of a run of
-// terms are summed side by side in vectors, which keeps every element's sum
-// as stated. Nothing is written when t1 < t0.
+// summed in tiles of rows held in registers, each over the spikes that meet
+// it and stored once, or in cache-sized blocks of rows, each block zeroed
+// and summed in a buffer while it stays in the cache, then copied to out
+// (ascendingSumsOn says which); times in any other order one spike after
+// another, in out itself. The elements of a run of terms are summed side by
+// side in vectors, which keeps every element's sum as stated. Nothing is
+// written when t1 < t0.
 // Only the first spinds.rows elements of spinds are read; the thresholds and
 // positions are formed in 64 bits, so no sum of window and waveform bounds
 // wraps.
@@ -54,6 +56,18 @@ void sumWeightedSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds
                                   const ConstDoubleMatrix& h_currents,
                                   const ConstDoubleMatrix& weights, std::int32_t t0,
                                   std::int32_t t1, const DoubleMatrix& out);
+
+// How ascending times are summed on a path (or the one it falls back to),
+// for `spikes` processed spikes over a window of `rows` rows and waveforms of
+// L samples: Tiles, every tile of rows summed from +0 in registers over the
+// spikes that meet it and stored once, or Blocks, every block of rows summed
+// in a buffer that each spike adds into in turn. Tiles unless the waveform
+// is longer than one segment of the path's tiles (209 samples with AVX2) and
+// there is less than one spike per 32 rows. Both give the same bits; the
+// weighted form chooses in the same way.
+enum class AscendingSums { Blocks, Tiles };
+AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows,
+                              std::int32_t L);
 
 // Whether sumSpikeCurrents writes every element of its out for the window
 // t0 .. t1: it does whenever t1 >= t0; a reversed window has no rows and

@@ -347,8 +347,9 @@ TEST_P(PulsePaths, MatchesThePlainLoopOnAwkwardValues) {
     }
 }
 
-// Long windows: ascending spikes are summed in blocks of rows. Spikes sit on and
-// around the block edges, repeat, start before the window and run past it;
+// Long windows: ascending spikes are summed in blocks or tiles of rows
+// (ascendingSumsOn; BothStrategiesMatchThePlainLoops holds cases of each).
+// Spikes sit on and around the block edges, repeat, start before the window and run past it;
 // every element must match the spike-by-spike loop. Outputs of 8 MiB up to
 // 32 MiB leave their blocks by streaming stores on x86-64, the others by
 // plain copies: both are here, at every alignment of the output.
@@ -539,6 +540,160 @@ TEST_P(PulsePaths, WeightsOfOnesAndRepeatedColumnsGiveTheSameBits) {
             sameBits(weightedPulses(GetParam(), spikes, c.L, c.K, h, repeated, c.K, c.t0, c.t1),
                      weightedPulses(GetParam(), spikes, c.L, c.K, h, one, 1, c.t0, c.t1)))
             << c.what << ", N x 1 against N x K";
+    }
+}
+
+// Ascending trains in register tiles of T rows (12 vectors: 12, 24, 48 and
+// 96 rows on the scalar, portable, AVX2 and AVX-512 paths) against the
+// plain loops, unweighted and weighted (one weight per spike, and one per
+// spike and column): waveforms shorter and longer than a tile and than one
+// or several segments of the waveform's copies (1024, 512, 256 and 256
+// terms), L = 1; spikes starting before, on and inside every tile, times
+// repeated, non-whole and negative; windows whose edges cut tiles and
+// leave a last tile of fewer rows. Every train here is dense enough for
+// the tiles (checked).
+TEST_P(PulsePaths, TilesMatchThePlainLoops) {
+    struct Case {
+        const char* what;
+        std::int32_t L, K, t0, t1;
+        int spikes;
+    };
+    const Case cases[] = {
+        {"L = 1, window of one tile and a bit", 1, 2, 0, 100, 300},
+        {"waveform shorter than a tile", 5, 1, -7, 300, 200},
+        {"waveform of a few tiles", 30, 2, 3, 500, 400},
+        {"waveforms of one tile, just under and over", 47, 1, 0, 400, 300},
+        {"one tile of the AVX-512 path, and over", 97, 2, -50, 700, 500},
+        {"waveform of 200 samples", 200, 1, 1, 1500, 600},
+        {"waveform of several segments", 700, 1, -3, 3000, 1500},
+        {"waveform longer than every path's segment", 1100, 2, 10, 4000, 1500},
+        {"waveform longer than the window", 3000, 1, 0, 1000, 400},
+    };
+    testbits::NastyValues values(71u, 0.02);
+    std::mt19937 rng(13u);
+    for (const Case& c : cases) {
+        const std::int64_t R = std::int64_t{c.t1} - c.t0 + 1;
+        std::uniform_int_distribution<std::int64_t> at(std::int64_t{c.t0} - c.L - 5, c.t1 + 5);
+        std::uniform_int_distribution<int> kind(0, 5);
+        std::vector<double> spikes;
+        for (int i = 0; i < c.spikes; ++i) {
+            const auto p = static_cast<double>(at(rng));
+            switch (kind(rng)) {
+                case 0:
+                    spikes.push_back(p + 0.75);  // non-whole
+                    break;
+                case 1:
+                    spikes.push_back(p);
+                    spikes.push_back(p);  // the same time twice
+                    break;
+                default:
+                    spikes.push_back(p);
+            }
+        }
+        // On, just before and just after every tile edge of every path.
+        for (std::int64_t edge = c.t0; edge <= c.t1; edge += 12) {
+            for (std::int64_t d : {-1, 0, 1}) spikes.push_back(static_cast<double>(edge + d));
+        }
+        std::sort(spikes.begin(), spikes.end());
+        const auto n = static_cast<std::int64_t>(spikes.size());
+        ASSERT_EQ(ascendingSumsOn(GetParam(), n, R, c.L), AscendingSums::Tiles) << c.what;
+        const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
+        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, c.K, h, c.t0, c.t1, 1),
+                             reference(spikes, c.L, c.K, h, c.t0, c.t1)))
+            << c.what;
+        for (const std::int32_t W : {1, c.K}) {
+            const std::vector<double> w = values.many(spikes.size() * W);
+            EXPECT_TRUE(
+                sameBits(weightedPulses(GetParam(), spikes, c.L, c.K, h, w, W, c.t0, c.t1, 1),
+                         weightedReference(spikes, c.L, c.K, h, w, W, c.t0, c.t1)))
+                << c.what << ", " << W << " weight column(s)";
+        }
+    }
+}
+
+// A tile adds the terms of a spike that covers it in part as whole vectors,
+// +0 (or weight * +0) in the rows the spike does not reach; the sums, which
+// start at +0 and so are never -0, keep their bits. Here with the values
+// that could show a difference: sums of -0 terms (+0), subnormal sums,
+// infinities and NaN, and weights of -0, subnormals, infinities and NaN
+// (an infinite or NaN weight times +0 would be NaN: those spikes add their
+// own rows alone), on spikes that start and end inside tiles.
+TEST_P(PulsePaths, PartlyCoveredTilesKeepTheirSums) {
+    constexpr double kTiny = 4.9e-324;
+    struct Case {
+        const char* what;
+        std::vector<double> h;       // the one waveform
+        std::vector<double> weight;  // cycled over the spikes
+    };
+    const Case cases[] = {
+        {"-0 terms", {-0.0, -0.0, -0.0}, {1}},
+        {"subnormal terms", {kTiny, -kTiny, 2 * kTiny, kTiny, -0.0}, {1}},
+        {"infinite and NaN terms", {kInf, 1, -kInf, kNaN, 2}, {1}},
+        {"-0 weights", {1, -2, 3, 0.5}, {-0.0, 1, -0.0, -0.0, 2}},
+        {"subnormal weights", {1, -0.5, 3, 1e-300}, {kTiny, -kTiny, 1}},
+        {"infinite weights", {1, 0, -1, 2, -0.0}, {1, kInf, 2, 3, -kInf, 1, 1}},
+        {"a NaN weight", {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, kNaN, 4, 5, 6, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        const auto L = static_cast<std::int32_t>(c.h.size());
+        for (const std::int32_t t0 : {0, 5, -13}) {
+            const std::int32_t t1 = t0 + 400;
+            std::vector<double> spikes;
+            for (std::int32_t p = t0 - L + 1; p <= t1; p += 1 + (p & 7)) spikes.push_back(p);
+            std::vector<double> w(spikes.size());
+            for (std::size_t i = 0; i < w.size(); ++i) w[i] = c.weight[i % c.weight.size()];
+            const std::vector<double> ones(spikes.size(), 1.0);
+            ASSERT_EQ(ascendingSumsOn(GetParam(), static_cast<std::int64_t>(spikes.size()),
+                                      t1 - t0 + 1, L),
+                      AscendingSums::Tiles);
+            EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, L, 1, c.h, t0, t1, 3),
+                                 reference(spikes, L, 1, c.h, t0, t1)))
+                << c.what << ", t0 " << t0;
+            EXPECT_TRUE(sameBits(weightedPulses(GetParam(), spikes, L, 1, c.h, w, 1, t0, t1, 3),
+                                 weightedReference(spikes, L, 1, c.h, w, 1, t0, t1)))
+                << c.what << ", t0 " << t0 << ", weighted";
+        }
+    }
+}
+
+// The strategy for ascending trains on either side of the rule: long
+// waveforms (more than one segment on every path) over sparse trains are
+// summed in blocks, the same waveforms over dense trains and short ones
+// over sparse trains in tiles. Each against the plain loops, in both forms;
+// the blocks here also leave by streaming stores (an output of 8 to 32 MiB)
+// and by plain copies.
+TEST_P(PulsePaths, BothStrategiesMatchThePlainLoops) {
+    struct Case {
+        const char* what;
+        std::int32_t L, t1;
+        int spikes;
+        AscendingSums chosen;
+    };
+    const Case cases[] = {
+        {"long waveform, 1 spike in 100 rows", 1100, 99999, 1000, AscendingSums::Blocks},
+        {"long waveform, 1 spike in 40 rows", 1500, 39999, 1000, AscendingSums::Blocks},
+        {"long waveform, 1 spike in 30 rows", 1500, 29999, 1000, AscendingSums::Tiles},
+        {"long waveform, dense", 1100, 19999, 5000, AscendingSums::Tiles},
+        {"short waveform, 1 spike in 1000 rows", 8, 99999, 100, AscendingSums::Tiles},
+        {"long waveform, streamed blocks", 1200, 1199999, 3000, AscendingSums::Blocks},
+    };
+    testbits::NastyValues values(81u, 0.01);
+    std::mt19937 rng(17u);
+    for (const Case& c : cases) {
+        std::uniform_real_distribution<double> at(-c.L - 3.0, c.t1 + 3.0);
+        std::vector<double> spikes(static_cast<std::size_t>(c.spikes));
+        for (double& s : spikes) s = at(rng);
+        std::sort(spikes.begin(), spikes.end());
+        ASSERT_EQ(ascendingSumsOn(GetParam(), c.spikes, std::int64_t{c.t1} + 1, c.L), c.chosen)
+            << c.what;
+        const std::vector<double> h = values.many(static_cast<std::size_t>(c.L));
+        const std::vector<double> w = values.many(spikes.size());
+        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, 1, h, 0, c.t1),
+                             reference(spikes, c.L, 1, h, 0, c.t1)))
+            << c.what;
+        EXPECT_TRUE(sameBits(weightedPulses(GetParam(), spikes, c.L, 1, h, w, 1, 0, c.t1),
+                             weightedReference(spikes, c.L, 1, h, w, 1, 0, c.t1)))
+            << c.what << ", weighted";
     }
 }
 
