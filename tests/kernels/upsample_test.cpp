@@ -215,15 +215,29 @@ TEST_P(UpsamplePaths, MatchesThePlainLoopAtEveryOutputOffset) {
     }
 }
 
+// A case of a shape, for the tables below: the factor, the rows and the
+// columns of x.
+struct ShapeCase {
+    const char* what;
+    double nbns;
+    std::int32_t M, N;
+};
+
+// Every case on the path against the plain loop, on awkward values.
+template <std::size_t Count>
+void expectPlainLoopBits(SimdPath path, const ShapeCase (&cases)[Count], std::uint32_t start) {
+    testbits::NastyValues values(start, 0.01);
+    for (const ShapeCase& c : cases) {
+        const std::vector<double> x = values.many(static_cast<std::size_t>(c.M) * c.N);
+        ASSERT_TRUE(sameBits(upsample(path, c.nbns, c.M, c.N, x), reference(c.nbns, c.M, c.N, x)))
+            << c.what;
+    }
+}
+
 // Columns longer than 4096 rows go pair by pair across their block, shorter
 // ones column by column: both orders, on every path, against the plain loop.
 TEST_P(UpsamplePaths, MatchesThePlainLoopOnLongColumns) {
-    struct LongCase {
-        const char* what;
-        double nbns;
-        std::int32_t M, N;
-    };
-    const LongCase cases[] = {
+    const ShapeCase cases[] = {
         {"nb 1, 5000 rows, two blocks", 1, 5000, 9},
         {"nb 2, 2049 samples", 2, 2049, 3},
         {"nb 3, odd rows", 3, 1367, 8},
@@ -234,13 +248,7 @@ TEST_P(UpsamplePaths, MatchesThePlainLoopOnLongColumns) {
         {"nb 16, four runs of four", 16, 300, 5},
         {"nb 17, more runs than are held", 17, 300, 3},
     };
-    testbits::NastyValues values(13u, 0.01);
-    for (const LongCase& c : cases) {
-        const std::vector<double> x = values.many(static_cast<std::size_t>(c.M) * c.N);
-        ASSERT_TRUE(
-            sameBits(upsample(GetParam(), c.nbns, c.M, c.N, x), reference(c.nbns, c.M, c.N, x)))
-            << c.what;
-    }
+    expectPlainLoopBits(GetParam(), cases, 13u);
 }
 
 // Columns of at most 4096 output rows go in blocks of 32, longer ones in
@@ -248,12 +256,7 @@ TEST_P(UpsamplePaths, MatchesThePlainLoopOnLongColumns) {
 // the output rows just at and just above 4096, on every path, against the
 // plain loop.
 TEST_P(UpsamplePaths, MatchesThePlainLoopAcrossColumnBlocks) {
-    struct BlockCase {
-        const char* what;
-        double nbns;
-        std::int32_t M, N;
-    };
-    const BlockCase cases[] = {
+    const ShapeCase cases[] = {
         {"nb 4, 100 rows, a block less one", 4, 100, 31},
         {"nb 4, 100 rows, one block", 4, 100, 32},
         {"nb 4, 100 rows, a block and a column", 4, 100, 33},
@@ -263,13 +266,7 @@ TEST_P(UpsamplePaths, MatchesThePlainLoopAcrossColumnBlocks) {
         {"nb 1, just at 4096 rows", 1, 4096, 33},
         {"nb 2, just above 4096 rows", 2, 2049, 33},
     };
-    testbits::NastyValues values(17u, 0.01);
-    for (const BlockCase& c : cases) {
-        const std::vector<double> x = values.many(static_cast<std::size_t>(c.M) * c.N);
-        ASSERT_TRUE(
-            sameBits(upsample(GetParam(), c.nbns, c.M, c.N, x), reference(c.nbns, c.M, c.N, x)))
-            << c.what;
-    }
+    expectPlainLoopBits(GetParam(), cases, 17u);
 }
 
 }  // namespace
