@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #if defined(SPIKEFOLD_X86_PATHS)
 #include <emmintrin.h>
@@ -509,20 +510,52 @@ inline bool coversInPart(Index d, Index L, Index T) {
 // of its time.
 constexpr int kSpikeChunk = 32;
 
+// Adds to the tile's sums the terms of spike i, whose waveform term d = a -
+// p lies on the tile's first row, read from src (T terms). CheckWeights: a
+// weight may be infinite or NaN, so that a spike covering the tile in part
+// needs its terms formed here, +0 in the rows it does not cover, and added
+// as they are (a product with 1 is the value itself, NaN included).
+template <class Vec, int Lanes, int Vectors, bool CheckWeights, class ColumnWeights>
+SPIKEFOLD_INLINE void addTileTerms(const double* s, Index i, Index a, const double* src,
+                                   const double* w, Index L, ColumnWeights weights,
+                                   double* __restrict scratch, Vec (&sums)[Vectors]) {
+    constexpr Index T = Index{Lanes} * Vectors;
+    auto term = weights.termOf(i);
+    if (CheckWeights && !term.zeroTermIsZero()) {
+        const Index d = a - static_cast<Index>(s[i]);
+        if (coversInPart(d, L, T)) {
+            for (Index r = 0; r < T; ++r) {
+                const Index k = d + r;
+                double b = 0.0;
+                if (k >= 0 && k < L) {
+                    b = w[k];
+                    term.apply(b);
+                }
+                scratch[r] = b;
+            }
+            src = scratch;
+            term = term.identity();
+        }
+    }
+    SPIKEFOLD_UNROLL
+    for (int v = 0; v < Vectors; ++v) {
+        Vec b;
+        std::memcpy(&b, src + v * Lanes, sizeof b);
+        term.apply(b);
+        sums[v] = sums[v] + b;
+    }
+}
+
 // Adds, to the sums of the tile starting on sample a, the terms of the
 // spikes from i on (up to end) whose waveform term d = a - p on the tile's
 // first row is at least the segment's first term (the spikes of the
 // segment, in list order); returns where they stop. Row a + r of spike i
-// takes term_i(waveform term d + r). CheckWeights: a weight may be infinite
-// or NaN, so that a spike covering the tile in part needs its terms formed
-// here, +0 in the rows it does not cover, and added as they are (a product
-// with 1 is the value itself, NaN included).
+// takes term_i(waveform term d + r).
 template <class Vec, int Lanes, int Vectors, bool CheckWeights, class ColumnWeights>
 SPIKEFOLD_INLINE Index addSegmentSpikes(const double* s, Index i, Index end, Index a,
                                         const PhaseCopies<Lanes, Lanes * Vectors>& terms,
                                         const double* w, Index L, ColumnWeights weights,
                                         double* __restrict scratch, Vec (&sums)[Vectors]) {
-    constexpr Index T = Index{Lanes} * Vectors;
     const Index last = a - terms.x;  // the segment's spikes have p <= last
     Index reads[kSpikeChunk];        // where each spike's terms start in terms
     bool more = true;
@@ -537,32 +570,74 @@ SPIKEFOLD_INLINE Index addSegmentSpikes(const double* s, Index i, Index end, Ind
         }
         more = count == kSpikeChunk;
         for (Index c = 0; c < count; ++c, ++i) {
-            const double* src = terms.copies + reads[c];
-            auto term = weights.termOf(i);
-            if (CheckWeights && !term.zeroTermIsZero()) {
-                const Index d = a - static_cast<Index>(s[i]);
-                if (coversInPart(d, L, T)) {
-                    for (Index r = 0; r < T; ++r) {
-                        const Index k = d + r;
-                        double b = 0.0;
-                        if (k >= 0 && k < L) {
-                            b = w[k];
-                            term.apply(b);
-                        }
-                        scratch[r] = b;
-                    }
-                    src = scratch;
-                    term = term.identity();
-                }
-            }
-            SPIKEFOLD_UNROLL
-            for (int v = 0; v < Vectors; ++v) {
-                Vec b;
-                std::memcpy(&b, src + v * Lanes, sizeof b);
-                term.apply(b);
-                sums[v] = sums[v] + b;
-            }
+            addTileTerms<Vec, Lanes, Vectors, CheckWeights>(s, i, a, terms.copies + reads[c], w, L,
+                                                            weights, scratch, sums);
         }
+    }
+    return i;
+}
+
+// The reads of a block's spikes in one segment, found once for all the
+// block's tiles: a spike's terms start, for tile g, g T doubles after where
+// they start for tile 0 (its d and last both grow by T, a multiple of
+// Lanes, so it stays in the same copy). At most kBlockReads spikes; a block
+// whose segment holds more finds its reads tile by tile (addSegmentSpikes).
+// Weighted sums only: there a spike's multiplies and adds leave little room
+// for finding its reads beside them (on AVX2 the dense weighted train gained
+// about a sixth), while unweighted the reads found tile by tile run beside
+// the adds and found per block measured a little slower.
+constexpr Index kBlockReads = 1024;
+
+template <class SpikeWeights>
+constexpr bool kBlockReadsFor = std::is_same_v<SpikeWeights, Weights>;
+
+template <int Lanes, int T>
+struct BlockReads {
+    // Spike from + n: its reads for tile 0 at at[n], within the copies (the
+    // spikes read here have -kSegment < p - last <= (tiles - 1) T).
+    std::int32_t at[kBlockReads];
+    Index from = 0;
+    Index stop[kTileBlock];  // tile g: the segment's spikes have index below stop[g]
+
+    // The reads of the spikes from `from` on for the tiles of the block,
+    // tile g starting on sample a0 + g T; false where they are more than
+    // kBlockReads. Spike i is in the segment for tile g when p <= a0 + g T -
+    // x (below the run's end, as every spike read here).
+    bool find(const double* s, Index first, Index end, Index a0, Index tiles,
+              const PhaseCopies<Lanes, T>& terms) {
+        from = first;
+        const Index last = a0 - terms.x;
+        const Index most = (tiles - 1) * T;  // the greatest p - last of the block
+        const Index cap = std::min(end, first + kBlockReads);
+        Index g = 0, i = first;
+        for (; i < cap; ++i) {
+            const Index p = static_cast<Index>(s[i]);
+            const Index q = p - last;
+            if (q > most) break;
+            while (q > g * T) stop[g++] = i;
+            at[i - first] = static_cast<std::int32_t>(terms.offsetOf(last, p));
+        }
+        for (; g < tiles; ++g) stop[g] = i;
+        return i == end || static_cast<Index>(s[i]) - last > most;
+    }
+};
+
+// Adds to the sums of tile g of the block (starting on sample a) the terms
+// of its spikes of the segment from i on (up to end), from reads found for
+// the block; returns where they stop.
+template <class Vec, int Lanes, int Vectors, bool CheckWeights, class ColumnWeights>
+SPIKEFOLD_INLINE Index addBlockSpikes(const double* s, Index i, Index end, Index g, Index a,
+                                      const PhaseCopies<Lanes, Lanes * Vectors>& terms,
+                                      const BlockReads<Lanes, Lanes * Vectors>& reads,
+                                      const double* w, Index L, ColumnWeights weights,
+                                      double* __restrict scratch, Vec (&sums)[Vectors]) {
+    constexpr Index T = Index{Lanes} * Vectors;
+    const Index stop = std::min(end, reads.stop[g]);
+    const double* from = terms.copies + g * T;
+    const std::int32_t* at = reads.at - reads.from;
+    for (; i < stop; ++i) {
+        addTileTerms<Vec, Lanes, Vectors, CheckWeights>(s, i, a, from + at[i], w, L, weights,
+                                                        scratch, sums);
     }
     return i;
 }
@@ -584,6 +659,7 @@ SPIKEFOLD_INLINE void sumInTilesWith(const double* s, Index begin, Index stop,
     auto segmentStart = [L](Index k) { return L - (k + 1) * kSegment<Lanes>; };
     auto p = [s](Index i) { return static_cast<Index>(s[i]); };
     PhaseCopies<Lanes, T> terms;
+    BlockReads<Lanes, T> reads;
     double blockRaw[G * T], scratchRaw[T];
     double* block = blockRaw;  // the sums of the block's tiles between segments
     double* scratch = scratchRaw;
@@ -612,6 +688,9 @@ SPIKEFOLD_INLINE void sumInTilesWith(const double* s, Index begin, Index stop,
             }
             for (Index k = 0; k < segments; ++k) {
                 if (segments > 1) terms.build(w, L, segmentStart(k));
+                const bool found =
+                    kBlockReadsFor<SpikeWeights> &&
+                    reads.find(s, next[0], end[tiles - 1], Index{t0} + b0, tiles, terms);
                 for (Index g = 0; g < tiles; ++g) {
                     const Index a = Index{t0} + b0 + g * T;
                     Vec sums[Vectors];
@@ -623,8 +702,14 @@ SPIKEFOLD_INLINE void sumInTilesWith(const double* s, Index begin, Index stop,
                             std::memcpy(&sums[v], block + g * T + v * Lanes, sizeof(Vec));
                         }
                     }
-                    next[g] = addSegmentSpikes<Vec, Lanes, Vectors, CheckWeights>(
-                        s, next[g], end[g], a, terms, w, L, columnWeights, scratch, sums);
+                    if (found) {
+                        next[g] = addBlockSpikes<Vec, Lanes, Vectors, CheckWeights>(
+                            s, next[g], end[g], g, a, terms, reads, w, L, columnWeights, scratch,
+                            sums);
+                    } else {
+                        next[g] = addSegmentSpikes<Vec, Lanes, Vectors, CheckWeights>(
+                            s, next[g], end[g], a, terms, w, L, columnWeights, scratch, sums);
+                    }
                     // Between segments the sums wait in the block's buffer;
                     // after the last, a whole tile goes straight to the
                     // output, the window's last tile of fewer rows through

@@ -697,6 +697,59 @@ TEST_P(PulsePaths, BothStrategiesMatchThePlainLoops) {
     }
 }
 
+// Weighted, a block of tiles finds the reads of its spikes of one segment
+// once for all its tiles when they are at most 1024, and tile by tile when
+// they are more. Piles of spikes at one time on either side of that count,
+// alone or followed (far enough on to lie past the pile's block on every
+// path) by one spike per 7 rows, before and inside the window, over
+// waveforms of one and of several segments, with finite weights and with an
+// infinite one.
+TEST_P(PulsePaths, ManySpikesInOneBlockMatchThePlainLoop) {
+    struct Case {
+        const char* what;
+        std::int32_t L;
+        int pile;
+        double at;
+        bool followed, infinite;
+    };
+    const Case cases[] = {
+        {"1023 spikes at one time", 20, 1023, 100, false, false},
+        {"1024 spikes at one time", 20, 1024, 100, false, false},
+        {"1025 spikes at one time", 20, 1025, 100, false, false},
+        {"1024 spikes, then more", 20, 1024, 100, true, false},
+        {"1025 spikes, then more", 20, 1025, 100, true, false},
+        {"1025 spikes starting before the window", 20, 1025, -10, true, false},
+        {"1025 spikes, an infinite weight", 20, 1025, 100, true, true},
+        {"1024 spikes, several segments", 700, 1024, 350.5, true, false},
+        {"1025 spikes, several segments", 700, 1025, 350.5, true, false},
+        {"1025 spikes, several segments, an infinite weight", 700, 1025, 350.5, true, true},
+    };
+    constexpr std::int32_t t1 = 3999;
+    testbits::NastyValues values(91u, 0.01);
+    std::mt19937 rng(19u);
+    std::uniform_real_distribution<double> weight(-2.0, 2.0);
+    for (const Case& c : cases) {
+        std::vector<double> spikes(static_cast<std::size_t>(c.pile), c.at);
+        if (c.followed) {
+            for (double p = c.at + 1200; p <= t1; p += 7) spikes.push_back(p);
+        }
+        ASSERT_EQ(
+            ascendingSumsOn(GetParam(), static_cast<std::int64_t>(spikes.size()), t1 + 1, c.L),
+            AscendingSums::Tiles)
+            << c.what;
+        const std::vector<double> h = values.many(static_cast<std::size_t>(c.L));
+        std::vector<double> w(spikes.size());
+        for (double& e : w) e = weight(rng);
+        if (c.infinite) w[static_cast<std::size_t>(c.pile / 2)] = kInf;
+        EXPECT_TRUE(sameBits(weightedPulses(GetParam(), spikes, c.L, 1, h, w, 1, 0, t1),
+                             weightedReference(spikes, c.L, 1, h, w, 1, 0, t1)))
+            << c.what;
+        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, 1, h, 0, t1),
+                             reference(spikes, c.L, 1, h, 0, t1)))
+            << c.what << ", unweighted";
+    }
+}
+
 SPIKEFOLD_ON_EVERY_PATH(Pulsesum, PulsePaths);
 
 }  // namespace
