@@ -48,10 +48,10 @@ def raised(source):
 
 def python_classes(source, identifiers):
     """{identifier: the name of its Python class}."""
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "spikefold_errors", source / "python" / "spikefold" / "_errors.py")
-    errors = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(errors)
+    errors = importlib.util.module_from_spec(found)
+    found.loader.exec_module(errors)
     classes = {}
     for identifier, warning in identifiers.items():
         if warning:
