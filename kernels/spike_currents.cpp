@@ -634,10 +634,9 @@ SPIKEFOLD_INLINE Index addBlockSpikes(const double* s, Index i, Index end, Index
     constexpr Index T = Index{Lanes} * Vectors;
     const Index stop = std::min(end, reads.stop[g]);
     const double* from = terms.copies + g * T;
-    const std::int32_t* at = reads.at - reads.from;
     for (; i < stop; ++i) {
-        addTileTerms<Vec, Lanes, Vectors, CheckWeights>(s, i, a, from + at[i], w, L, weights,
-                                                        scratch, sums);
+        addTileTerms<Vec, Lanes, Vectors, CheckWeights>(s, i, a, from + reads.at[i - reads.from], w,
+                                                        L, weights, scratch, sums);
     }
     return i;
 }
