@@ -641,6 +641,164 @@ SPIKEFOLD_INLINE Index addBlockSpikes(const double* s, Index i, Index end, Index
     return i;
 }
 
+// ---- ascending times: the tiles of several columns together -------------------
+//
+// Where the waveform fits one segment, the spikes that meet a tile, and where
+// their terms start in the copies, are the same in every column: they are
+// found once per tile for a group of columns whose copies lie side by side
+// on the stack (GroupCopies), and each column's tile then takes them as
+// above, from +0 in list order, and is stored once. This saves the finding,
+// and the mispredicted branches on the varying number of spikes per tile,
+// for all but one column of a group (measured on AVX2: a 10-column output of
+// 4e6 rows from 1e5 spikes with 100-sample waveforms, fresh memory, from
+// 1.6x to about 1.2x the time of writing that memory). The columns of a
+// group: as many as kGroupDoubles<Lanes> doubles hold; the matrix's columns
+// are shared out evenly between its groups.
+template <int Lanes>
+constexpr Index kGroupDoubles = Lanes >= 8 ? 6144 : 4096;  // 48 or 32 KiB
+
+// Each column's tile asks for its output lines this many doubles (12 KiB)
+// ahead of where it stores: a fresh output's lines then come into the cache
+// while the spikes are summed, where the stores of a group's columns,
+// spread over as many places in memory, otherwise wait for them (measured
+// 5-10% faster into fresh memory).
+constexpr Index kStoreAhead = 1536;
+
+// The copies of the waveforms of a group's columns, for tiles whose first
+// row has term d, -T < d < L: column c's copy m at copies + (c Lanes + m)
+// span, its element k holding waveform term k - m - T (+0 outside 0 .. L -
+// 1). As in PhaseCopies, the T terms from d on then start in copy m = (-e)
+// mod Lanes at element e + m, e = d + T, on a boundary of Lanes doubles, and
+// end at element L + 2 T + Lanes - 3 at most.
+template <int Lanes, int T>
+struct GroupCopies {
+    double raw[kGroupDoubles<Lanes> + Lanes];
+    double* copies;  // on a boundary of Lanes doubles
+    Index span;      // a multiple of Lanes
+
+    static Index spanOf(Index L) { return (L + 2 * T + 2 * Lanes - 3) / Lanes * Lanes; }
+    // How many columns' copies fit (0 or more).
+    static Index columnsFor(Index L) { return kGroupDoubles<Lanes> / (Lanes * spanOf(L)); }
+
+    explicit GroupCopies(Index L) : span(spanOf(L)) {
+        const std::uintptr_t size = 8 * Lanes;
+        copies = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(raw) + size - 1) &
+                                           ~(size - 1));
+    }
+    // The copies of `columns` (at most columnsFor(L)) waveforms of L terms
+    // each, one after another from w.
+    void build(const double* w, Index L, Index columns) {
+        for (Index c = 0; c < columns; ++c) {
+            for (Index m = 0; m < Lanes; ++m) {
+                double* copy = column(c) + m * span;
+                const Index from = m + T, to = m + T + L;  // to <= span
+                std::fill(copy, copy + from, 0.0);
+                std::copy(w + c * L, w + (c + 1) * L, copy + from);
+                std::fill(copy + to, copy + span, 0.0);
+            }
+        }
+    }
+    const double* column(Index c) const { return copies + c * Lanes * span; }
+    double* column(Index c) { return copies + c * Lanes * span; }
+    // Where, in a column's copies, the terms for the tile starting on sample
+    // a start for the spike at p, given next = a + T (e = next - p).
+    Index offsetOf(Index next, Index p) const {
+        const auto q = static_cast<std::uint64_t>(p - next);  // -e
+        const auto m = q & (Lanes - 1);
+        return static_cast<Index>(m * (span + 1) - q);
+    }
+};
+
+// The columns summed together on a path of Lanes lanes: 1 (column by
+// column) unless there are several, the waveform fits one segment and the
+// copies of at least two columns fit a group.
+template <int Lanes>
+Index groupColumnsOnPath(Index L, Index K) {
+    constexpr Index T = Index{Lanes} * kTileVectors;
+    if (K < 2 || L + T - 1 > kSegment<Lanes>) return 1;
+    const Index fit = GroupCopies<Lanes, T>::columnsFor(L);
+    if (fit < 2) return 1;
+    const Index groups = (K + fit - 1) / fit;
+    return (K + groups - 1) / groups;
+}
+
+// Ascending spike times, groupColumns (at least 2) columns at a time: each
+// tile of rows a .. a + T - 1 takes, in every column of the group, the
+// spikes that meet it, a - L < p <= min(a + T - 1, t1), in list order; their
+// reads are found once for the group (up to kBlockReads of them; beyond,
+// column by column).
+template <class Vec, int Lanes, bool CheckWeights, class SpikeWeights>
+SPIKEFOLD_INLINE void sumColumnsInTiles(const double* s, Index begin, Index stop,
+                                        const ConstDoubleMatrix& h, SpikeWeights weights,
+                                        std::int32_t t0, std::int32_t t1, const DoubleMatrix& out,
+                                        Index groupColumns) {
+    constexpr int Vectors = kTileVectors;
+    constexpr Index T = Index{Lanes} * Vectors;
+    const Index R = out.rows, L = h.rows, K = out.cols;
+    auto p = [s](Index i) { return static_cast<Index>(s[i]); };
+    GroupCopies<Lanes, T> terms(L);
+    std::int32_t reads[kBlockReads];
+    double scratchRaw[T];
+    double* scratch = scratchRaw;
+    SPIKEFOLD_FRESH_ADDRESS(scratch);
+    // Groups of at most groupColumns columns: j0 .. j1 - 1.
+    const Index groups = (K + groupColumns - 1) / groupColumns;
+    for (Index group = 0; group < groups; ++group) {
+        const Index j0 = group * K / groups, j1 = (group + 1) * K / groups;
+        terms.build(h.data + j0 * L, L, j1 - j0);
+        Index first = begin, last = begin;
+        for (Index b0 = 0; b0 < R; b0 += T) {
+            const Index a = Index{t0} + b0;
+            const Index hi = std::min(a + T - 1, Index{t1});
+            while (last < stop && p(last) <= hi) ++last;
+            while (first < last && p(first) <= a - L) ++first;
+            const Index n = last - first;
+            const bool found = n <= kBlockReads;
+            if (found) {
+                for (Index c = 0; c < n; ++c) {
+                    reads[c] = static_cast<std::int32_t>(terms.offsetOf(a + T, p(first + c)));
+                }
+            }
+            const Index rows = std::min(T, R - b0);
+            const bool ahead = b0 + kStoreAhead + T <= R;
+            for (Index j = j0; j < j1; ++j) {
+                const double* w = h.data + j * L;
+                const double* copies = terms.column(j - j0);
+                const auto columnWeights = weights.column(j);
+                double* col = out.data + j * R;
+                if (ahead) {
+                    for (Index r = 0; r < T; r += 8) {
+                        SPIKEFOLD_PREFETCH_FOR_WRITE(col + b0 + kStoreAhead + r);
+                    }
+                }
+                Vec sums[Vectors];
+                SPIKEFOLD_UNROLL
+                for (int v = 0; v < Vectors; ++v) sums[v] = SPIKEFOLD_ROUNDED(Vec{});
+                if (found) {
+                    for (Index c = 0; c < n; ++c) {
+                        addTileTerms<Vec, Lanes, Vectors, CheckWeights>(
+                            s, first + c, a, copies + reads[c], w, L, columnWeights, scratch, sums);
+                    }
+                } else {
+                    for (Index i = first; i < last; ++i) {
+                        addTileTerms<Vec, Lanes, Vectors, CheckWeights>(
+                            s, i, a, copies + terms.offsetOf(a + T, p(i)), w, L, columnWeights,
+                            scratch, sums);
+                    }
+                }
+                // A whole tile straight to the output; the window's last
+                // tile of fewer rows through scratch.
+                double* to = rows < T ? scratch : col + b0;
+                SPIKEFOLD_UNROLL
+                for (int v = 0; v < Vectors; ++v) {
+                    std::memcpy(to + v * Lanes, &sums[v], sizeof(Vec));
+                }
+                if (rows < T) std::copy(scratch, scratch + rows, col + b0);
+            }
+        }
+    }
+}
+
 // Ascending spike times: every column in tiles of T rows, each tile's sums
 // from +0 over the spikes that meet it, in list order, each element stored
 // to out once.
@@ -750,7 +908,17 @@ SPIKEFOLD_INLINE void sumInTiles(const double* s, Processed range, const ConstDo
     // L + 1 (at or beyond the skip threshold).
     Index stop = range.end;
     while (stop > begin && static_cast<Index>(s[stop - 1]) > Index{t1}) --stop;
-    if (weights.allFinite(begin, stop, out.cols)) {
+    const Index groupColumns = groupColumnsOnPath<Lanes>(h.rows, out.cols);
+    const bool finite = weights.allFinite(begin, stop, out.cols);
+    if (groupColumns > 1) {
+        if (finite) {
+            sumColumnsInTiles<Vec, Lanes, false>(s, begin, stop, h, weights, t0, t1, out,
+                                                 groupColumns);
+        } else {
+            sumColumnsInTiles<Vec, Lanes, true>(s, begin, stop, h, weights, t0, t1, out,
+                                                groupColumns);
+        }
+    } else if (finite) {
         sumInTilesWith<Vec, Lanes, false>(s, begin, stop, h, weights, t0, t1, out);
     } else {
         sumInTilesWith<Vec, Lanes, true>(s, begin, stop, h, weights, t0, t1, out);
@@ -787,6 +955,19 @@ bool tilesFor(int lanes, Index spikes, Index rows, Index L) {
     }
 }
 
+Index groupColumnsFor(int lanes, Index L, Index K) {
+    switch (lanes) {
+        case 1:
+            return groupColumnsOnPath<1>(L, K);
+        case 2:
+            return groupColumnsOnPath<2>(L, K);
+        case 4:
+            return groupColumnsOnPath<4>(L, K);
+        default:
+            return groupColumnsOnPath<8>(L, K);
+    }
+}
+
 // The lanes of a path's vectors, on the path it falls back to where this
 // build or CPU lacks it.
 int lanesOf(SimdPath path) {
@@ -818,6 +999,10 @@ AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t r
                               std::int32_t L) {
     return tilesFor(lanesOf(path), spikes, rows, std::max(L, 0)) ? AscendingSums::Tiles
                                                                  : AscendingSums::Blocks;
+}
+
+std::int64_t tileColumnsTogether(SimdPath path, std::int32_t L, std::int32_t K) {
+    return groupColumnsFor(lanesOf(path), std::max(L, 0), std::max(K, 0));
 }
 
 namespace {

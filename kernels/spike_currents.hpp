@@ -69,6 +69,16 @@ enum class AscendingSums { Blocks, Tiles };
 AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows,
                               std::int32_t L);
 
+// How many columns of the output the tiles sum together on a path (or the
+// one it falls back to), for K waveforms of L samples: the spikes that meet
+// a tile, and where their terms lie, are then found once for all of them.
+// 1 (column by column) for one column, or where the waveform is longer than
+// one segment, or where the copies of two waveforms do not fit the stack
+// space the tiles set aside for them (32 KiB, 48 KiB with AVX-512: with
+// AVX2 up to 209 samples, five columns of 100 samples); else as many as
+// fit, the K columns shared out evenly. The same bits either way.
+std::int64_t tileColumnsTogether(SimdPath path, std::int32_t L, std::int32_t K);
+
 // Whether sumSpikeCurrents writes every element of its out for the window
 // t0 .. t1: it does whenever t1 >= t0; a reversed window has no rows and
 // nothing is written.

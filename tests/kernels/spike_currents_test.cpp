@@ -2,6 +2,7 @@
 // plain loops that read the spikes one by one as listed.
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -747,6 +748,88 @@ TEST_P(PulsePaths, ManySpikesInOneBlockMatchThePlainLoop) {
         EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, 1, h, 0, t1),
                              reference(spikes, c.L, 1, h, 0, t1)))
             << c.what << ", unweighted";
+    }
+}
+
+// Several columns over waveforms of one segment are summed together, the
+// spikes of each tile found once for a group of columns: every column
+// against the plain loops, unweighted and weighted (one weight per spike,
+// and one per spike and column), for groups of two to the most that fit,
+// matrices split into several groups, evenly and not, the longest waveform
+// whose copies fit with AVX-512, a tile met by more spikes than the reads
+// found once hold (1025 at one time), and an infinite weight in one column
+// (there the spike's terms are formed apart in that column alone).
+TEST_P(PulsePaths, ColumnsSummedTogetherMatchThePlainLoops) {
+    struct Case {
+        const char* what;
+        std::int32_t L, K, t0, t1;
+        int spikes, pile;
+        bool infinite;
+    };
+    const Case cases[] = {
+        {"two columns, L = 1", 1, 2, 0, 300, 400, 0, false},
+        {"three columns, waveforms of about a tile", 47, 3, -20, 900, 600, 0, false},
+        {"ten columns of 100 samples", 100, 10, 5, 3000, 1500, 0, false},
+        {"seven columns, groups of unequal size", 150, 7, -3, 2000, 800, 0, false},
+        {"sixteen columns of a few samples", 9, 16, 0, 1000, 700, 0, false},
+        {"the longest waveform that fits AVX-512's copies", 161, 2, 0, 2000, 900, 0, false},
+        {"a pile of 1025 spikes at one time", 20, 3, 0, 2000, 200, 1025, false},
+        {"an infinite weight in one column", 60, 4, 0, 1500, 600, 0, true},
+    };
+    testbits::NastyValues values(101u, 0.02);
+    std::mt19937 rng(23u);
+    for (const Case& c : cases) {
+        ASSERT_GE(tileColumnsTogether(GetParam(), c.L, c.K), 2) << c.what;
+        std::uniform_real_distribution<double> at(c.t0 - c.L - 5.0, c.t1 + 5.0);
+        std::vector<double> spikes(static_cast<std::size_t>(c.spikes));
+        for (double& t : spikes) t = at(rng);
+        spikes.insert(spikes.end(), static_cast<std::size_t>(c.pile), 100.0);
+        std::sort(spikes.begin(), spikes.end());
+        const std::int64_t R = std::int64_t{c.t1} - c.t0 + 1;
+        ASSERT_EQ(ascendingSumsOn(GetParam(), static_cast<std::int64_t>(spikes.size()), R, c.L),
+                  AscendingSums::Tiles)
+            << c.what;
+        const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
+        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, c.K, h, c.t0, c.t1, 1),
+                             reference(spikes, c.L, c.K, h, c.t0, c.t1)))
+            << c.what;
+        for (const std::int32_t W : {1, c.K}) {
+            std::vector<double> w = values.many(spikes.size() * W);
+            // The last column's weight (or the only one) of a spike in the
+            // middle of the window.
+            if (c.infinite) w[(W - 1) * spikes.size() + spikes.size() / 2] = kInf;
+            EXPECT_TRUE(
+                sameBits(weightedPulses(GetParam(), spikes, c.L, c.K, h, w, W, c.t0, c.t1, 1),
+                         weightedReference(spikes, c.L, c.K, h, w, W, c.t0, c.t1)))
+                << c.what << ", " << W << " weight column(s)";
+        }
+    }
+}
+
+// How many columns go together, hand-worked for AVX2 (48-row tiles,
+// segments of 256 terms, 32 KiB of copies, 4 ((L + 101) / 4 * 4) doubles
+// a column); on a CPU without it, the fallback path's figures are at least
+// as large, so only the column-by-column cases are checked there.
+TEST(Pulsesum, TileColumnsTogether) {
+    struct Case {
+        const char* what;
+        std::int32_t L, K;
+        std::int64_t together;
+    };
+    const Case cases[] = {
+        {"one column", 100, 1, 1},
+        {"a waveform past one segment", 210, 4, 1},
+        {"two columns of the longest waveform in one segment", 209, 2, 2},
+        {"seven columns where three fit: three groups of up to three", 209, 7, 3},
+        {"ten columns of 100 samples, five fit: two groups of five", 100, 10, 5},
+        {"twelve columns where five fit: three groups of four", 100, 12, 4},
+    };
+    for (const Case& c : cases) {
+        if (simdPathAvailable(SimdPath::Avx2)) {
+            EXPECT_EQ(tileColumnsTogether(SimdPath::Avx2, c.L, c.K), c.together) << c.what;
+        } else if (c.together == 1) {
+            EXPECT_EQ(tileColumnsTogether(SimdPath::Avx2, c.L, c.K), 1) << c.what;
+        }
     }
 }
 
