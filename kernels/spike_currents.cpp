@@ -44,6 +44,12 @@ constexpr Index kBlockRows = 2048;
 // caller.
 constexpr std::int64_t kStreamFrom = (std::int64_t{8} << 20) / sizeof(double);
 constexpr std::int64_t kStreamBelow = kLargeOutputBytes / sizeof(double);
+// Whether the blocks stream at all (x86-64 builds).
+#if defined(SPIKEFOLD_X86_PATHS)
+constexpr bool kBlocksStream = true;
+#else
+constexpr bool kBlocksStream = false;
+#endif
 
 // dst[0 .. n) = src[0 .. n), by streaming stores where stream is set (and
 // this build has them), the first element on its own when dst is not on a
@@ -927,31 +933,43 @@ SPIKEFOLD_INLINE void sumInTiles(const double* s, Processed range, const ConstDo
 
 // ---- choosing the strategy for ascending times ----------------------------------
 //
-// Register tiles, except where the waveform takes more than one segment on
-// the path (its copies are then made again for every block of tiles, spikes
-// or not) and the train is sparse, under one processed spike per
-// kSparseRows window rows: there the blocks measured faster (the crossover
-// lay between 1 in 50 and 1 in 20 rows, for waveforms of 300 to 4000
-// samples on AVX2; tiles were faster at every density for waveforms of one
-// segment, from 1 to 200 samples, 1e5-row windows).
+// Register tiles, except where the train is sparse, under one processed
+// spike per kSparseRows window rows, and either
+//   - the waveform takes more than one segment on the path (its copies are
+//     then made again for every block of tiles, spikes or not): the blocks
+//     measured faster there (the crossover lay between 1 in 50 and 1 in 20
+//     rows, for waveforms of 300 to 4000 samples on AVX2), or
+//   - the tiles go column by column (tileColumnsTogether is 1) and the
+//     blocks leave by streaming stores (an output of 8 to 32 MiB): there the
+//     blocks, which add fewer terms than the tiles' whole vectors at this
+//     density and write the output without reading it, measured 15-25%
+//     faster into fresh memory (1 spike in 40 rows, waveforms of 20 to 200
+//     samples, 1.5e6 to 4e6 rows on AVX2), while the tiles were faster in
+//     the caches (13% at 1e5 rows) and above 32 MiB as fast.
+// Tiles were faster at every other density for waveforms of one segment,
+// from 1 to 200 samples.
 constexpr Index kSparseRows = 32;
 
 template <int Lanes>
-bool tilesOnPath(Index spikes, Index rows, Index L) {
+bool tilesOnPath(Index spikes, Index rows, Index L, Index K) {
     constexpr Index T = Index{Lanes} * kTileVectors;
-    return L + T - 1 <= kSegment<Lanes> || spikes * kSparseRows >= rows;
+    if (spikes * kSparseRows >= rows) return true;
+    if (L + T - 1 > kSegment<Lanes>) return false;
+    const Index storage = rows * K;
+    const bool streamed = kBlocksStream && storage >= kStreamFrom && storage < kStreamBelow;
+    return !streamed || groupColumnsOnPath<Lanes>(L, K) > 1;
 }
 
-bool tilesFor(int lanes, Index spikes, Index rows, Index L) {
+bool tilesFor(int lanes, Index spikes, Index rows, Index L, Index K) {
     switch (lanes) {
         case 1:
-            return tilesOnPath<1>(spikes, rows, L);
+            return tilesOnPath<1>(spikes, rows, L, K);
         case 2:
-            return tilesOnPath<2>(spikes, rows, L);
+            return tilesOnPath<2>(spikes, rows, L, K);
         case 4:
-            return tilesOnPath<4>(spikes, rows, L);
+            return tilesOnPath<4>(spikes, rows, L, K);
         default:
-            return tilesOnPath<8>(spikes, rows, L);
+            return tilesOnPath<8>(spikes, rows, L, K);
     }
 }
 
@@ -995,10 +1013,11 @@ int lanesOf(SimdPath path) {
 
 }  // namespace
 
-AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows,
-                              std::int32_t L) {
-    return tilesFor(lanesOf(path), spikes, rows, std::max(L, 0)) ? AscendingSums::Tiles
-                                                                 : AscendingSums::Blocks;
+AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows, std::int32_t L,
+                              std::int32_t K) {
+    return tilesFor(lanesOf(path), spikes, rows, std::max(L, 0), std::max(K, 1))
+               ? AscendingSums::Tiles
+               : AscendingSums::Blocks;
 }
 
 std::int64_t tileColumnsTogether(SimdPath path, std::int32_t L, std::int32_t K) {
@@ -1014,7 +1033,7 @@ SPIKEFOLD_INLINE void sumWithWeights(const ConstDoubleMatrix& spinds, const Cons
     const double* s = spinds.data;
     const Processed range = processedSpikes(s, spinds.rows, h.rows, t0, t1);
     if (ascending(s, range)) {
-        if (tilesFor(Lanes, range.end - range.begin, out.rows, h.rows)) {
+        if (tilesFor(Lanes, range.end - range.begin, out.rows, h.rows, out.cols)) {
             sumInTiles<Vec, Lanes>(s, range, h, weights, t0, t1, out);
         } else {
             sumInBlocks<Vec, Lanes>(s, range, h, weights, t0, out);

@@ -58,16 +58,18 @@ void sumWeightedSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds
                                   std::int32_t t1, const DoubleMatrix& out);
 
 // How ascending times are summed on a path (or the one it falls back to),
-// for `spikes` processed spikes over a window of `rows` rows and waveforms of
-// L samples: Tiles, every tile of rows summed from +0 in registers over the
-// spikes that meet it and stored once, or Blocks, every block of rows summed
-// in a buffer that each spike adds into in turn. Tiles unless the waveform
-// is longer than one segment of the path's tiles (209 samples with AVX2) and
-// there is less than one spike per 32 rows. Both give the same bits; the
-// weighted form chooses in the same way.
+// for `spikes` processed spikes over a window of `rows` rows and K
+// waveforms of L samples: Tiles, every tile of rows summed from +0 in
+// registers over the spikes that meet it and stored once, or Blocks, every
+// block of rows summed in a buffer that each spike adds into in turn. Tiles
+// unless there is less than one spike per 32 rows and either the waveform
+// is longer than one segment of the path's tiles (209 samples with AVX2) or
+// the tiles would go column by column (tileColumnsTogether is 1) into an
+// output of 8 to 32 MiB, which the blocks write by streaming stores. Both
+// give the same bits; the weighted form chooses in the same way.
 enum class AscendingSums { Blocks, Tiles };
-AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows,
-                              std::int32_t L);
+AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows, std::int32_t L,
+                              std::int32_t K = 1);
 
 // How many columns of the output the tiles sum together on a path (or the
 // one it falls back to), for K waveforms of L samples: the spikes that meet

@@ -660,10 +660,17 @@ TEST_P(PulsePaths, PartlyCoveredTilesKeepTheirSums) {
 // The strategy for ascending trains on either side of the rule: long
 // waveforms (more than one segment on every path) over sparse trains are
 // summed in blocks, the same waveforms over dense trains and short ones
-// over sparse trains in tiles. Each against the plain loops, in both forms;
-// the blocks here also leave by streaming stores (an output of 8 to 32 MiB)
-// and by plain copies.
+// over sparse trains in tiles, but for a single short waveform over a
+// sparse train into an output of 8 to 32 MiB, where the blocks stream on
+// x86-64 (elsewhere it stays in tiles). Each against the plain loops, in
+// both forms; the blocks here also leave by streaming stores and by plain
+// copies.
 TEST_P(PulsePaths, BothStrategiesMatchThePlainLoops) {
+#if defined(__x86_64__) || defined(_M_X64)
+    constexpr AscendingSums kStreamedShort = AscendingSums::Blocks;
+#else
+    constexpr AscendingSums kStreamedShort = AscendingSums::Tiles;
+#endif
     struct Case {
         const char* what;
         std::int32_t L, t1;
@@ -677,6 +684,12 @@ TEST_P(PulsePaths, BothStrategiesMatchThePlainLoops) {
         {"long waveform, dense", 1100, 19999, 5000, AscendingSums::Tiles},
         {"short waveform, 1 spike in 1000 rows", 8, 99999, 100, AscendingSums::Tiles},
         {"long waveform, streamed blocks", 1200, 1199999, 3000, AscendingSums::Blocks},
+        {"short waveform, 1 spike in 40 rows, streamed output", 100, 1199999, 30000,
+         kStreamedShort},
+        {"short waveform, 1 spike in 30 rows, streamed output", 100, 1199999, 40000,
+         AscendingSums::Tiles},
+        {"short waveform, 1 spike in 40 rows, output under 8 MiB", 100, 999999, 25000,
+         AscendingSums::Tiles},
     };
     testbits::NastyValues values(81u, 0.01);
     std::mt19937 rng(17u);
@@ -786,8 +799,9 @@ TEST_P(PulsePaths, ColumnsSummedTogetherMatchThePlainLoops) {
         spikes.insert(spikes.end(), static_cast<std::size_t>(c.pile), 100.0);
         std::sort(spikes.begin(), spikes.end());
         const std::int64_t R = std::int64_t{c.t1} - c.t0 + 1;
-        ASSERT_EQ(ascendingSumsOn(GetParam(), static_cast<std::int64_t>(spikes.size()), R, c.L),
-                  AscendingSums::Tiles)
+        ASSERT_EQ(
+            ascendingSumsOn(GetParam(), static_cast<std::int64_t>(spikes.size()), R, c.L, c.K),
+            AscendingSums::Tiles)
             << c.what;
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
         EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, c.K, h, c.t0, c.t1, 1),
