@@ -822,8 +822,9 @@ TEST_P(PulsePaths, ColumnsSummedTogetherMatchThePlainLoops) {
 
 // How many columns go together, hand-worked for AVX2 (48-row tiles,
 // segments of 256 terms, 32 KiB of copies, 4 ((L + 101) / 4 * 4) doubles
-// a column); on a CPU without it, the fallback path's figures are at least
-// as large, so only the column-by-column cases are checked there.
+// a column); on a CPU or build without it the path falls back to narrower
+// tiles with segments of more terms, where other figures hold, and only a
+// single column's is checked.
 TEST(Pulsesum, TileColumnsTogether) {
     struct Case {
         const char* what;
@@ -841,7 +842,7 @@ TEST(Pulsesum, TileColumnsTogether) {
     for (const Case& c : cases) {
         if (simdPathAvailable(SimdPath::Avx2)) {
             EXPECT_EQ(tileColumnsTogether(SimdPath::Avx2, c.L, c.K), c.together) << c.what;
-        } else if (c.together == 1) {
+        } else if (c.K == 1) {
             EXPECT_EQ(tileColumnsTogether(SimdPath::Avx2, c.L, c.K), 1) << c.what;
         }
     }
