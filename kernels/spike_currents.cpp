@@ -44,7 +44,7 @@ constexpr Index kBlockRows = 2048;
 // caller.
 constexpr std::int64_t kStreamFrom = (std::int64_t{8} << 20) / sizeof(double);
 constexpr std::int64_t kStreamBelow = kLargeOutputBytes / sizeof(double);
-// Whether the blocks stream at all (x86-64 builds).
+// Whether the blocks stream at all (the builds with the x86-64 paths).
 #if defined(SPIKEFOLD_X86_PATHS)
 constexpr bool kBlocksStream = true;
 #else

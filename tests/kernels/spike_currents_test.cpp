@@ -661,12 +661,12 @@ TEST_P(PulsePaths, PartlyCoveredTilesKeepTheirSums) {
 // waveforms (more than one segment on every path) over sparse trains are
 // summed in blocks, the same waveforms over dense trains and short ones
 // over sparse trains in tiles, but for a single short waveform over a
-// sparse train into an output of 8 to 32 MiB, where the blocks stream on
-// x86-64 (elsewhere it stays in tiles). Each against the plain loops, in
+// sparse train into an output of 8 to 32 MiB, where the blocks stream in
+// the builds with the x86-64 paths (elsewhere it stays in tiles). Each against the plain loops, in
 // both forms; the blocks here also leave by streaming stores and by plain
 // copies.
 TEST_P(PulsePaths, BothStrategiesMatchThePlainLoops) {
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(SPIKEFOLD_X86_PATHS)
     constexpr AscendingSums kStreamedShort = AscendingSums::Blocks;
 #else
     constexpr AscendingSums kStreamedShort = AscendingSums::Tiles;
