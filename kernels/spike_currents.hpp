@@ -65,8 +65,9 @@ void sumWeightedSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds
 // unless there is less than one spike per 32 rows and either the waveform
 // is longer than one segment of the path's tiles (209 samples with AVX2) or
 // the tiles would go column by column (tileColumnsTogether is 1) into an
-// output of 8 to 32 MiB, which the blocks write by streaming stores. Both
-// give the same bits; the weighted form chooses in the same way.
+// output of 8 to 32 MiB, which the blocks write by streaming stores (in the
+// builds with the x86-64 paths). Both give the same bits; the weighted form
+// chooses in the same way.
 enum class AscendingSums { Blocks, Tiles };
 AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows, std::int32_t L,
                               std::int32_t K = 1);
