@@ -44,12 +44,17 @@ constexpr Index kBlockRows = 2048;
 // caller.
 constexpr std::int64_t kStreamFrom = (std::int64_t{8} << 20) / sizeof(double);
 constexpr std::int64_t kStreamBelow = kLargeOutputBytes / sizeof(double);
-// Whether the blocks stream at all (the builds with the x86-64 paths).
+
+// Whether the blocks of an output of `storage` doubles leave by streaming
+// stores (only the builds with the x86-64 paths have them).
+constexpr bool blocksStream(std::int64_t storage) {
 #if defined(SPIKEFOLD_X86_PATHS)
-constexpr bool kBlocksStream = true;
+    return storage >= kStreamFrom && storage < kStreamBelow;
 #else
-constexpr bool kBlocksStream = false;
+    static_cast<void>(storage);
+    return false;
 #endif
+}
 
 // dst[0 .. n) = src[0 .. n), by streaming stores where stream is set (and
 // this build has them), the first element on its own when dst is not on a
@@ -372,7 +377,7 @@ template <class Vec, int Lanes, class SpikeWeights>
 SPIKEFOLD_INLINE void sumInBlocks(const double* s, Processed range, const ConstDoubleMatrix& h,
                                   SpikeWeights weights, std::int32_t t0, const DoubleMatrix& out) {
     const Index R = out.rows, L = h.rows;
-    const bool stream = out.storage() >= kStreamFrom && out.storage() < kStreamBelow;
+    const bool stream = blocksStream(out.storage());
     double raw[kBlockRows + 8 + 16];
     double* buffer = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(raw) + 63) &
                                                ~std::uintptr_t{63});
@@ -669,6 +674,7 @@ constexpr Index kGroupDoubles = Lanes >= 8 ? 6144 : 4096;  // 48 or 32 KiB
 // spread over as many places in memory, otherwise wait for them (measured
 // 5-10% faster into fresh memory).
 constexpr Index kStoreAhead = 1536;
+constexpr Index kLineDoubles = 64 / sizeof(double);  // a cache line
 
 // The copies of the waveforms of a group's columns, for tiles whose first
 // row has term d, -T < d < L: column c's copy m at copies + (c Lanes + m)
@@ -773,7 +779,7 @@ SPIKEFOLD_INLINE void sumColumnsInTiles(const double* s, Index begin, Index stop
                 const auto columnWeights = weights.column(j);
                 double* col = out.data + j * R;
                 if (ahead) {
-                    for (Index r = 0; r < T; r += 8) {
+                    for (Index r = 0; r < T; r += kLineDoubles) {
                         SPIKEFOLD_PREFETCH_FOR_WRITE(col + b0 + kStoreAhead + r);
                     }
                 }
@@ -955,35 +961,31 @@ bool tilesOnPath(Index spikes, Index rows, Index L, Index K) {
     constexpr Index T = Index{Lanes} * kTileVectors;
     if (spikes * kSparseRows >= rows) return true;
     if (L + T - 1 > kSegment<Lanes>) return false;
-    const Index storage = rows * K;
-    const bool streamed = kBlocksStream && storage >= kStreamFrom && storage < kStreamBelow;
-    return !streamed || groupColumnsOnPath<Lanes>(L, K) > 1;
+    return !blocksStream(rows * K) || groupColumnsOnPath<Lanes>(L, K) > 1;
+}
+
+// f(std::integral_constant<int, Lanes>{}) for a path's lanes (1, 2, 4 or 8),
+// where a rule is asked outside the path's own code.
+template <class F>
+auto withLanes(int lanes, F f) {
+    switch (lanes) {
+        case 1:
+            return f(std::integral_constant<int, 1>{});
+        case 2:
+            return f(std::integral_constant<int, 2>{});
+        case 4:
+            return f(std::integral_constant<int, 4>{});
+        default:
+            return f(std::integral_constant<int, 8>{});
+    }
 }
 
 bool tilesFor(int lanes, Index spikes, Index rows, Index L, Index K) {
-    switch (lanes) {
-        case 1:
-            return tilesOnPath<1>(spikes, rows, L, K);
-        case 2:
-            return tilesOnPath<2>(spikes, rows, L, K);
-        case 4:
-            return tilesOnPath<4>(spikes, rows, L, K);
-        default:
-            return tilesOnPath<8>(spikes, rows, L, K);
-    }
+    return withLanes(lanes, [&](auto n) { return tilesOnPath<n>(spikes, rows, L, K); });
 }
 
 Index groupColumnsFor(int lanes, Index L, Index K) {
-    switch (lanes) {
-        case 1:
-            return groupColumnsOnPath<1>(L, K);
-        case 2:
-            return groupColumnsOnPath<2>(L, K);
-        case 4:
-            return groupColumnsOnPath<4>(L, K);
-        default:
-            return groupColumnsOnPath<8>(L, K);
-    }
+    return withLanes(lanes, [&](auto n) { return groupColumnsOnPath<n>(L, K); });
 }
 
 // The lanes of a path's vectors, on the path it falls back to where this
