@@ -49,11 +49,11 @@ constexpr std::int64_t kStreamBelow = kLargeOutputBytes / sizeof(double);
 // stores (only the builds with the x86-64 paths have them).
 constexpr bool blocksStream(std::int64_t storage) {
 #if defined(SPIKEFOLD_X86_PATHS)
-    return storage >= kStreamFrom && storage < kStreamBelow;
+    constexpr bool kStreams = true;
 #else
-    static_cast<void>(storage);
-    return false;
+    constexpr bool kStreams = false;
 #endif
+    return kStreams && storage >= kStreamFrom && storage < kStreamBelow;
 }
 
 // dst[0 .. n) = src[0 .. n), by streaming stores where stream is set (and
