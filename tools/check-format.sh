@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks that every C++ source is as clang-format-14 (.clang-format) and
+# Checks that every C++ source is as clang-format-19 (.clang-format) and
 # every CMake file as cmake-format (.cmake-format.py) leaves it; with --fix,
 # formats them in place instead.
 set -euo pipefail
@@ -22,12 +22,12 @@ if [ "${#cxx[@]}" -eq 0 ] || [ "${#cmake[@]}" -eq 0 ]; then
   exit 1
 fi
 if [ "$fix" = --fix ]; then
-  clang-format-14 -i "${cxx[@]}"
+  clang-format-19 -i "${cxx[@]}"
   cmake-format -c .cmake-format.py -i "${cmake[@]}"
   exit 0
 fi
 status=0
-clang-format-14 --dry-run -Werror "${cxx[@]}" || status=1
+clang-format-19 --dry-run -Werror "${cxx[@]}" || status=1
 for f in "${cmake[@]}"; do
   if ! cmake-format -c .cmake-format.py --check "$f" 2>/dev/null; then
     echo "$f: not as cmake-format leaves it (tools/check-format.sh --fix)" >&2

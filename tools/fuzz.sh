@@ -10,7 +10,7 @@ module=${1:?usage: tools/fuzz.sh densify|pulsesum|slidedot [RUNS [JOBS]]}
 runs=${2:-10000000}
 jobs=${3:-4}
 tools/install-deps.sh
-CXX=clang++-14 tools/build.sh build-fuzz -DSPIKEFOLD_FUZZ=ON -DSPIKEFOLD_TESTS=OFF
+CXX=clang++ tools/build.sh build-fuzz -DSPIKEFOLD_FUZZ=ON -DSPIKEFOLD_TESTS=OFF
 found="build-fuzz/fuzz/found/$module"
 mkdir -p "$found"
 cd build-fuzz

@@ -18,7 +18,7 @@ demo=(
   make
   g++
   octave
-  liboctave-dev
+  octave-dev
   gnuplot-nox
   fonts-dejavu-core
   fonts-freefont-otf
@@ -29,15 +29,18 @@ test=(
   libgtest-dev
   googletest
   libbenchmark-dev
-  clang-14
-  libclang-rt-14-dev
+  # The release's own Clang (14 in Debian 12, 19 in Debian 13) and its
+  # sanitizer and fuzzer runtimes.
+  clang
+  libclang-rt-dev
   g++-aarch64-linux-gnu
   qemu-user
   g++-mingw-w64-x86-64-posix
   wine
   wine64
   npm
-  clang-format-14
+  # One formatter on every release, so that the format check means the same.
+  clang-format-19
   cmake-format
   python3
   python3-dev

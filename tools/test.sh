@@ -95,7 +95,7 @@ tools/build.sh build-sanitize -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON \
 # Clang: the modules too are compiled with it (mkoctfile takes CXX).
 # The in-host build and the package use Octave's own compiler, as users'
 # do, and are tested once above.
-clang=clang++-14
+clang=clang++
 CXX=$clang tools/build.sh build-clang -DSPIKEFOLD_WERROR=ON
 (cd build-clang && ctest --output-on-failure -j"$jobs" -E 'octave\.(host_build|package)')
 CXX=$clang tools/build.sh build-clang-native -DSPIKEFOLD_WERROR=ON \

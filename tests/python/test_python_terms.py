@@ -13,6 +13,11 @@ import spikefold
 from conftest import assert_bits
 from spikefold import _api
 
+try:
+    from numpy.exceptions import AxisError
+except ImportError:  # NumPy before 1.25
+    AxisError = np.AxisError
+
 RASTER = np.array([False, True, False, False, True])
 MASKED = np.ma.array([1.0, 2.0, 3.0], mask=[False, True, False])
 
@@ -165,10 +170,10 @@ def test_a_channels_by_time_array_keeps_its_layout():
 
 
 BAD_AXES = [
-    ("densify 2-D axis 2", lambda: spikefold.densify(X, 2, axis=2), np.AxisError),
-    ("densify 1-D axis 1", lambda: spikefold.densify([1.0, 2.0], 2, axis=1), np.AxisError),
-    ("densify axis -3", lambda: spikefold.densify(X, 2, axis=-3), np.AxisError),
-    ("pulsesum axis 5", lambda: spikefold.pulsesum([1.0], H, [0, 3], axis=5), np.AxisError),
+    ("densify 2-D axis 2", lambda: spikefold.densify(X, 2, axis=2), AxisError),
+    ("densify 1-D axis 1", lambda: spikefold.densify([1.0, 2.0], 2, axis=1), AxisError),
+    ("densify axis -3", lambda: spikefold.densify(X, 2, axis=-3), AxisError),
+    ("pulsesum axis 5", lambda: spikefold.pulsesum([1.0], H, [0, 3], axis=5), AxisError),
     ("an axis that is not an integer", lambda: spikefold.densify(X, 2, axis=1.0), TypeError),
 ]
 
@@ -177,6 +182,6 @@ BAD_AXES = [
 def test_a_bad_axis_is_refused(name, call, kind):
     with pytest.raises(kind):
         call()
-    if kind is np.AxisError:
+    if kind is AxisError:
         with pytest.raises(ValueError):
             call()
