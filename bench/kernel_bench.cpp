@@ -373,11 +373,23 @@ void registerDensePulsesum() {
 
 // ---- the ratio table ----------------------------------------------------------
 
+// Whether a run ended in an error or was skipped: Google Benchmark 1.8 and
+// later say so in Run::skipped, earlier releases (Debian 12's 1.7) in
+// Run::error_occurred.
+template <typename Run>
+auto runWasSkipped(const Run& run, int) -> decltype(run.skipped != decltype(run.skipped){}) {
+    return run.skipped != decltype(run.skipped){};
+}
+template <typename Run>
+bool runWasSkipped(const Run& run, long) {
+    return run.error_occurred;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            if (runWasSkipped(run, 0) || run.run_type != Run::RT_Iteration) continue;
             const std::string name = run.benchmark_name();
             const auto slash = name.rfind('/');
             Entry& e = table_[name.substr(0, slash)][name.substr(slash + 1)];
