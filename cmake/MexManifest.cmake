@@ -1,7 +1,8 @@
-# Reads mex_build.txt into MEX_<KEY> lists (MEX_CXXFLAGS, MEX_COMMON,
-# MEX_DENSIFY, ...) and MEX_KEYS, its keys in the file's order; MEX_MODULES
-# is the list under its "modules" key. A line outside the grammar that the
-# file's first lines state ends the configuration with its line number.
+# Reads mex_build.txt into MEX_<KEY> lists (MEX_CXXFLAGS, MEX_HIDEFLAGS,
+# MEX_COMMON, MEX_DENSIFY, ...) and MEX_KEYS, its keys in the file's order;
+# MEX_MODULES is the list under its "modules" key. A line outside the
+# grammar that the file's first lines state ends the configuration with its
+# line number.
 
 # spikefold_read_lines(FILE PREFIX): the lines of FILE, LF or CR LF ended, as
 # PREFIX_1 .. PREFIX_<PREFIX_COUNT>, each exactly as written: no CMake list

@@ -1,10 +1,13 @@
 // The export mark of a module's entry: the one symbol its host looks up by
 // name (mexFunction in a MEX module, the installer G<name> in a native
-// Octave module; pybind11 marks PyInit_<name> itself). mex_build.txt
-// compiles every source with hidden visibility (GCC, Clang), and a Windows
-// DLL exports only what is marked, so nothing else leaves the module: two
-// modules in one process never bind to each other's host::moduleEntry or
-// host::Call, however the host loads them and whatever flags it links with.
+// Octave module; pybind11 marks PyInit_<name> itself). The manifest's
+// hideflags compile the Octave and Python modules with hidden visibility
+// (GCC, Clang), and a Windows DLL exports only what is marked, so nothing
+// else leaves the module: two modules in one process never bind to each
+// other's host::moduleEntry or host::Call, however the host loads them and
+// whatever flags it links with. A MATLAB module keeps the default
+// visibility, for mex's version function: mex's own export list keeps all
+// but that function and mexFunction in the module.
 #pragma once
 
 #if (defined(_WIN32) || defined(__CYGWIN__)) && defined(__GNUC__)

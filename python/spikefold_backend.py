@@ -117,7 +117,10 @@ def _compile_modules(out_dir):
     """Builds every module into out_dir; returns the file names made."""
     manifest = _manifest()
     cxx = shlex.split(os.environ.get("CXX", "c++"))
-    flags = manifest["cxxflags"] + shlex.split(os.environ.get("CXXFLAGS", ""))
+    # A module exports only PyInit_<name>: the manifest's hideflags, after
+    # whatever CXXFLAGS say.
+    flags = (manifest["cxxflags"] + shlex.split(os.environ.get("CXXFLAGS", ""))
+             + manifest["hideflags"])
     if "-Ofast" in flags + shlex.split(os.environ.get("LDFLAGS", "")):
         raise RuntimeError(
             "-Ofast links the compiler's fast-math start file, which puts the whole "
@@ -129,7 +132,7 @@ def _compile_modules(out_dir):
         if os.path.realpath(folder) not in ("/usr/include", "/usr/local/include"):
             includes += ["-isystem", folder]
     suffix = sysconfig.get_config_var("EXT_SUFFIX")
-    base = cxx + flags + ["-fPIC", "-fvisibility=hidden"] + includes
+    base = cxx + flags + ["-fPIC"] + includes
     with tempfile.TemporaryDirectory(prefix="spikefold-build-") as objects:
         # Sources shared by the modules are compiled once; the binding once
         # per module, for the module's name.

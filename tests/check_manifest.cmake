@@ -84,7 +84,8 @@ file(MAKE_DIRECTORY "${OUT}")
 # The entries of accepted.txt, worked out by hand from its lines.
 set(accepted_entries
     "version=1.2.3\n" "modules=alpha beta\n" "cxxflags=-std=c++17 -O2 -DNAME=a,b/c:d+e_f.g\n"
-    "empty=\n" "alpha=src/alpha.cpp src/shared.cpp\n" "beta=src/beta.cpp\n" "last=end\n")
+    "hideflags=-fvisibility=hidden\n" "empty=\n" "alpha=src/alpha.cpp src/shared.cpp\n"
+    "beta=src/beta.cpp\n" "last=end\n")
 string(CONCAT accepted_entries ${accepted_entries})
 
 # Every accepted file, as written and with CR LF line ends.

@@ -27,7 +27,11 @@ function spikefold_build(outdir, kind, varargin)
 %   release option such as -R2017b, while alone it would cut sizes such
 %   as mxMalloc's to 32 bits. The flags go to the compiler through
 %   CXXFLAGS (GCC, Clang) or COMPFLAGS (Microsoft's compiler), the link
-%   flags through LDFLAGS. In Octave they go to mkoctfile.
+%   flags through LDFLAGS. A MATLAB module keeps the default visibility:
+%   mex's own export list exports mexFunction and mex's version function
+%   and keeps the rest in the module. In Octave the flags go to mkoctfile,
+%   with the manifest's hideflags (hidden visibility): an Octave module
+%   exports only its entry.
 %
 %   Errors
 %     spikefold:noManifest   mex_build.txt is not beside or above this file
@@ -92,9 +96,10 @@ if exist(outdir, 'dir') ~= 7
 end
 
 if inOctave
+    % Hidden visibility: Octave looks up only the entry the source marks.
     % The link flags last: mkoctfile passes them to the link too, after
     % every flag of its own.
-    compileFlags = [manifest.cxxflags, manifest.linkflags];
+    compileFlags = [manifest.cxxflags, manifest.hideflags, manifest.linkflags];
     cxx = strtrim(mkoctfile('-p', 'CXX'));
     [status, ~] = system([cxx ' --version']);
     if status ~= 0
@@ -107,7 +112,11 @@ else
         error('spikefold:noCompiler', ...
               'no C++ compiler is configured for mex; run "mex -setup C++" and try again');
     end
-    if contains(cc.Manufacturer, 'Microsoft')
+    % Never the manifest's hideflags: mex compiles its version source with
+    % CXXFLAGS and exports that version function through its own export
+    % list, which keeps everything else in the module; hidden, the version
+    % function is left out and MATLAB refuses the module.
+    if ~isempty(strfind(cc.Manufacturer, 'Microsoft'))
         compileFlags = {['COMPFLAGS=$COMPFLAGS ' strjoin(manifest.msvcflags, ' ')]};
     else
         compileFlags = {['CXXFLAGS=$CXXFLAGS ' strjoin(manifest.cxxflags, ' ')], ...
@@ -247,8 +256,8 @@ function [manifest, keys] = readManifest(file)
 % "modules" key lists the modules, each of which has a key of its own with
 % its sources. KEYS are the keys of the file, in its order.
 lines = regexp(fileread(file), '\n', 'split');
-manifest = struct('modules', {{}}, 'cxxflags', {{}}, 'linkflags', {{}}, 'msvcflags', {{}}, 'includes', {{}}, ...
-                  'common', {{}}, 'mex', {{}}, 'oct', {{}});
+manifest = struct('modules', {{}}, 'cxxflags', {{}}, 'hideflags', {{}}, 'linkflags', {{}}, 'msvcflags', {{}}, ...
+                  'includes', {{}}, 'common', {{}}, 'mex', {{}}, 'oct', {{}});
 keys = {};
 for i = 1:numel(lines)
     line = regexprep(lines{i}, '\r$', '');
