@@ -31,12 +31,17 @@
 #   such typeinfo; a type made only of fundamental types and pointers to
 #   them has default visibility, as the fundamental types' own typeinfo
 #   has, whatever -fvisibility says. A type's typeinfo is the same data in
-#   every module.
+#   every module. And the bounds of AddressSanitizer's table of
+#   instrumented globals, __start_asan_globals and __stop_asan_globals
+#   (D), which the linker defines for the section Clang 15 and later put
+#   that table in; the sanitizer's constructor in each module registers
+#   its own globals through them.
 #
 # The MEX and native Octave modules of an uninstrumented build need none:
 # for them the entry is all.
 set(std_vague "^_Z(T[ISV]|GV)?Z?N?[rVK]*S[tabsiod]")
 set(function_typeinfo "^_ZT[IS]F.*E$")
+set(asan_globals "^__(start|stop)_asan_globals$")
 set(failed "")
 foreach(item IN LISTS MODULES)
   string(REPLACE "|" ";" item "${item}")
@@ -64,6 +69,7 @@ foreach(item IN LISTS MODULES)
   set(found_entry FALSE)
   set(standard 0)
   set(typeinfo 0)
+  set(sanitizer_bounds 0)
   foreach(line IN LISTS lines)
     if(line STREQUAL "")
       continue()
@@ -80,6 +86,8 @@ foreach(item IN LISTS MODULES)
       math(EXPR standard "${standard} + 1")
     elseif(allow_sanitizer AND type STREQUAL "V" AND name MATCHES "${function_typeinfo}")
       math(EXPR typeinfo "${typeinfo} + 1")
+    elseif(allow_sanitizer AND type STREQUAL "D" AND name MATCHES "${asan_globals}")
+      math(EXPR sanitizer_bounds "${sanitizer_bounds} + 1")
     else()
       list(APPEND failed "${file} exports ${name} (${type})")
     endif()
@@ -88,7 +96,9 @@ foreach(item IN LISTS MODULES)
     list(APPEND failed "${file} does not export its entry ${entry}")
   endif()
   message(
-    STATUS "${file}: exports ${entry}, ${standard} of namespace std, ${typeinfo} function typeinfo")
+    STATUS
+      "${file}: exports ${entry}, ${standard} of namespace std, ${typeinfo} function typeinfo, ${sanitizer_bounds} sanitizer table bounds"
+  )
 endforeach()
 if(failed)
   list(JOIN failed "\n" failed)
