@@ -87,12 +87,18 @@ SPIKEFOLD_INLINE void copyOut(double* __restrict dst, const double* __restrict s
 using spiketimes::placed;
 using spiketimes::Processed;
 using spiketimes::processedSpikes;
+using spiketimes::sampleOf;
+using spiketimes::truncatedTime;
 
 // Whether the processed times never decrease; they are all below the stop
-// threshold, so none is NaN.
+// threshold, so none is NaN. Each is read once.
 bool ascending(const double* s, Processed range) {
+    if (range.begin >= range.end) return true;
+    double before = s[range.begin];
     for (Index i = range.begin + 1; i < range.end; ++i) {
-        if (s[i] < s[i - 1]) return false;
+        const double time = s[i];
+        if (time < before) return false;
+        before = time;
     }
     return true;
 }
@@ -220,8 +226,9 @@ template <class Vec, int Lanes, class ColumnWeights>
 SPIKEFOLD_INLINE void addSpikes(const double* s, Processed range, const double* w,
                                 ColumnWeights weights, Index L, Index lo, Index hi, double* acc) {
     for (Index i = range.begin; i < range.end; ++i) {
-        if (!placed(s[i])) continue;
-        const Index p = static_cast<Index>(s[i]);
+        const double time = s[i];  // read once: the clip below bounds the run
+        if (!placed(time)) continue;
+        const Index p = sampleOf(time);
         const Index first = std::max(p, lo);
         const Index last = std::min(p + L - 1, hi);
         if (first <= last) {
@@ -318,8 +325,11 @@ SPIKEFOLD_INLINE void addSpikesInChunks(const double* s, Processed range, const 
                                         Index lo, Index hi, double* __restrict o) {
     static_cast<void>(ends);  // only the vector chunks read the padded ends
     for (Index i = range.begin; i < range.end; ++i) {
-        if (!placed(s[i])) continue;
-        const Index p = static_cast<Index>(s[i]);
+        // Read once: every chunk below is placed from this p, inside the
+        // block's clip of it.
+        const double time = s[i];
+        if (!placed(time)) continue;
+        const Index p = sampleOf(time);
         const Index first = std::max(p, lo);
         const Index last = std::min(p + L - 1, hi);
         if (first > last) continue;
@@ -392,13 +402,13 @@ SPIKEFOLD_INLINE void sumInBlocks(const double* s, Processed range, const ConstD
             const Index lo = Index{t0} + b0, hi = lo + rows - 1;
             // Spikes whose last sample lies before the block reach no later
             // block either: the times ascend, and so do their last samples.
-            while (reach.begin < reach.end &&
-                   (!placed(s[reach.begin]) || static_cast<Index>(s[reach.begin]) + L - 1 < lo)) {
-                ++reach.begin;
+            for (; reach.begin < reach.end; ++reach.begin) {
+                const double time = s[reach.begin];
+                if (placed(time) && sampleOf(time) + L - 1 >= lo) break;
             }
             Processed here = reach;
             here.end = here.begin;
-            while (here.end < reach.end && static_cast<Index>(s[here.end]) <= hi) ++here.end;
+            while (here.end < reach.end && sampleOf(s[here.end]) <= hi) ++here.end;
             // Whole chunks: the last ones may reach past the block's rows,
             // into a zeroed margin of the buffer that is summed and not
             // copied.
@@ -503,10 +513,24 @@ struct PhaseCopies {
     // Where terms d .. d + T - 1 start, from copies, on a boundary of
     // Lanes doubles, for d = a - p, given last = a - x (x <= d < x +
     // kSegment): in copy m = (-e) mod Lanes at e + m, e = d - x = last - p.
+    // e is taken modulo kSegment (a power of two, a multiple of Lanes),
+    // which leaves it as it is for every spike of the segment and keeps
+    // the reads inside the copies for any p (a time rewritten since the
+    // spike was found, or any 64-bit value truncatedTime gives).
     static Index offsetOf(Index last, Index p) {
-        const auto q = static_cast<std::uint64_t>(p - last);  // -e
+        static_assert((kSegment<Lanes> & (kSegment<Lanes> - 1)) == 0, "a power of two");
+        const auto q = static_cast<std::uint64_t>(p) - static_cast<std::uint64_t>(last);  // -e
+        const auto e = (0 - q) & static_cast<std::uint64_t>(kSegment<Lanes> - 1);
         const auto m = q & (Lanes - 1);
-        return static_cast<Index>(m * (kSpan + 1) - q);
+        return static_cast<Index>(m * (kSpan + 1) + e);
+    }
+    // The greatest offset whose T terms all lie inside the copies.
+    static constexpr Index kLastOffset = Lanes * kSpan - T;
+    // The waveform term on the first of the T terms read from offset: d for
+    // the offset offsetOf gave (m + e < kSpan), some term for any other.
+    Index firstTermAt(Index offset) const {
+        const Index m = offset / kSpan;
+        return x + offset - m * (kSpan + 1);
     }
 };
 
@@ -521,19 +545,22 @@ inline bool coversInPart(Index d, Index L, Index T) {
 // of its time.
 constexpr int kSpikeChunk = 32;
 
-// Adds to the tile's sums the terms of spike i, whose waveform term d = a -
-// p lies on the tile's first row, read from src (T terms). CheckWeights: a
-// weight may be infinite or NaN, so that a spike covering the tile in part
-// needs its terms formed here, +0 in the rows it does not cover, and added
-// as they are (a product with 1 is the value itself, NaN included).
-template <class Vec, int Lanes, int Vectors, bool CheckWeights, class ColumnWeights>
-SPIKEFOLD_INLINE void addTileTerms(const double* s, Index i, Index a, const double* src,
-                                   const double* w, Index L, ColumnWeights weights,
-                                   double* __restrict scratch, Vec (&sums)[Vectors]) {
+// Adds to the tile's sums the terms of spike i, read from src (T terms),
+// whose waveform term d = a - p on the tile's first row is firstTerm(): the
+// term where src starts in the copies, not the spike's time read again.
+// CheckWeights: a weight may be infinite or NaN, so that a spike covering
+// the tile in part needs its terms formed here, +0 in the rows it does not
+// cover, and added as they are (a product with 1 is the value itself, NaN
+// included).
+template <class Vec, int Lanes, int Vectors, bool CheckWeights, class ColumnWeights,
+          class FirstTerm>
+SPIKEFOLD_INLINE void addTileTerms(Index i, const double* src, FirstTerm firstTerm, const double* w,
+                                   Index L, ColumnWeights weights, double* __restrict scratch,
+                                   Vec (&sums)[Vectors]) {
     constexpr Index T = Index{Lanes} * Vectors;
     auto term = weights.termOf(i);
     if (CheckWeights && !term.zeroTermIsZero()) {
-        const Index d = a - static_cast<Index>(s[i]);
+        const Index d = firstTerm();
         if (coversInPart(d, L, T)) {
             for (Index r = 0; r < T; ++r) {
                 const Index k = d + r;
@@ -561,7 +588,9 @@ SPIKEFOLD_INLINE void addTileTerms(const double* s, Index i, Index a, const doub
 // spikes from i on (up to end) whose waveform term d = a - p on the tile's
 // first row is at least the segment's first term (the spikes of the
 // segment, in list order); returns where they stop. Row a + r of spike i
-// takes term_i(waveform term d + r).
+// takes term_i(waveform term d + r). Each spike's time is read once here;
+// where it was rewritten since the tile's run was found, its reads still
+// lie in the copies (offsetOf).
 template <class Vec, int Lanes, int Vectors, bool CheckWeights, class ColumnWeights>
 SPIKEFOLD_INLINE Index addSegmentSpikes(const double* s, Index i, Index end, Index a,
                                         const PhaseCopies<Lanes, Lanes * Vectors>& terms,
@@ -575,14 +604,16 @@ SPIKEFOLD_INLINE Index addSegmentSpikes(const double* s, Index i, Index end, Ind
         const Index most = std::min<Index>(kSpikeChunk, end - i);
         Index count = 0;
         for (; count < most; ++count) {
-            const Index p = static_cast<Index>(s[i + count]);
+            const Index p = truncatedTime(s[i + count]);
             if (p > last) break;
             reads[count] = terms.offsetOf(last, p);
         }
         more = count == kSpikeChunk;
         for (Index c = 0; c < count; ++c, ++i) {
-            addTileTerms<Vec, Lanes, Vectors, CheckWeights>(s, i, a, terms.copies + reads[c], w, L,
-                                                            weights, scratch, sums);
+            const Index at = reads[c];
+            addTileTerms<Vec, Lanes, Vectors, CheckWeights>(
+                i, terms.copies + at, [&terms, at] { return terms.firstTermAt(at); }, w, L, weights,
+                scratch, sums);
         }
     }
     return i;
@@ -613,7 +644,10 @@ struct BlockReads {
     // The reads of the spikes from `from` on for the tiles of the block,
     // tile g starting on sample a0 + g T; false where they are more than
     // kBlockReads. Spike i is in the segment for tile g when p <= a0 + g T -
-    // x (below the run's end, as every spike read here).
+    // x (below the run's end, as every spike read here). Each time is read
+    // once; the spikes read here have p - last > -kSegment (as in
+    // addSegmentSpikes), where a time rewritten since is held. Every spike
+    // before stop[g] has p - last <= g T, whatever the times.
     bool find(const double* s, Index first, Index end, Index a0, Index tiles,
               const PhaseCopies<Lanes, T>& terms) {
         from = first;
@@ -621,33 +655,45 @@ struct BlockReads {
         const Index most = (tiles - 1) * T;  // the greatest p - last of the block
         const Index cap = std::min(end, first + kBlockReads);
         Index g = 0, i = first;
+        bool beyond = false;  // a spike past the block's tiles was read
         for (; i < cap; ++i) {
-            const Index p = static_cast<Index>(s[i]);
-            const Index q = p - last;
-            if (q > most) break;
+            const Index q = std::max(truncatedTime(s[i]), last + 1 - kSegment<Lanes>) - last;
+            if (q > most) {
+                beyond = true;
+                break;
+            }
             while (q > g * T) stop[g++] = i;
-            at[i - first] = static_cast<std::int32_t>(terms.offsetOf(last, p));
+            // offsetOf's terms for tile 0, e = -q below 0 included (where
+            // the spike is the next tiles'), not taken modulo kSegment.
+            const auto u = static_cast<std::uint64_t>(q);
+            const auto m = u & (Lanes - 1);
+            at[i - first] = static_cast<std::int32_t>(
+                static_cast<Index>(m * (PhaseCopies<Lanes, T>::kSpan + 1) - u));
         }
         for (; g < tiles; ++g) stop[g] = i;
-        return i == end || static_cast<Index>(s[i]) - last > most;
+        return beyond || i == end || truncatedTime(s[i]) > last + most;
     }
 };
 
-// Adds to the sums of tile g of the block (starting on sample a) the terms
-// of its spikes of the segment from i on (up to end), from reads found for
-// the block; returns where they stop.
+// Adds to the sums of tile g of the block the terms of its spikes of the
+// segment from i on (up to end), from reads found for the block; returns
+// where they stop. Spike i's terms for tile g start at g T + at (0 or more:
+// its p - last is at most g T), held inside the copies where a time
+// rewritten since the spikes were run through would take them past.
 template <class Vec, int Lanes, int Vectors, bool CheckWeights, class ColumnWeights>
-SPIKEFOLD_INLINE Index addBlockSpikes(const double* s, Index i, Index end, Index g, Index a,
+SPIKEFOLD_INLINE Index addBlockSpikes(Index i, Index end, Index g,
                                       const PhaseCopies<Lanes, Lanes * Vectors>& terms,
                                       const BlockReads<Lanes, Lanes * Vectors>& reads,
                                       const double* w, Index L, ColumnWeights weights,
                                       double* __restrict scratch, Vec (&sums)[Vectors]) {
     constexpr Index T = Index{Lanes} * Vectors;
+    using Copies = PhaseCopies<Lanes, Lanes * Vectors>;
     const Index stop = std::min(end, reads.stop[g]);
-    const double* from = terms.copies + g * T;
-    for (; i < stop; ++i) {
-        addTileTerms<Vec, Lanes, Vectors, CheckWeights>(s, i, a, from + reads.at[i - reads.from], w,
-                                                        L, weights, scratch, sums);
+    for (i = std::max(i, reads.from); i < stop; ++i) {
+        const Index at = std::min(g * T + reads.at[i - reads.from], Copies::kLastOffset);
+        addTileTerms<Vec, Lanes, Vectors, CheckWeights>(
+            i, terms.copies + at, [&terms, at] { return terms.firstTermAt(at); }, w, L, weights,
+            scratch, sums);
     }
     return i;
 }
@@ -687,12 +733,13 @@ struct GroupCopies {
     double raw[kGroupDoubles<Lanes> + Lanes];
     double* copies;  // on a boundary of Lanes doubles
     Index span;      // a multiple of Lanes
+    Index length;    // L
 
     static Index spanOf(Index L) { return (L + 2 * T + 2 * Lanes - 3) / Lanes * Lanes; }
     // How many columns' copies fit (0 or more).
     static Index columnsFor(Index L) { return kGroupDoubles<Lanes> / (Lanes * spanOf(L)); }
 
-    explicit GroupCopies(Index L) : span(spanOf(L)) {
+    explicit GroupCopies(Index L) : span(spanOf(L)), length(L) {
         const std::uintptr_t size = 8 * Lanes;
         copies = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(raw) + size - 1) &
                                            ~(size - 1));
@@ -713,11 +760,20 @@ struct GroupCopies {
     const double* column(Index c) const { return copies + c * Lanes * span; }
     double* column(Index c) { return copies + c * Lanes * span; }
     // Where, in a column's copies, the terms for the tile starting on sample
-    // a start for the spike at p, given next = a + T (e = next - p).
+    // a start for the spike at p, given next = a + T (e = next - p). e is
+    // taken within 1 .. L + T - 1, where it lies for every spike that meets
+    // the tile (a - L < p <= a + T - 1): a time rewritten since the spike
+    // was found still reads inside the copies.
     Index offsetOf(Index next, Index p) const {
-        const auto q = static_cast<std::uint64_t>(p - next);  // -e
-        const auto m = q & (Lanes - 1);
-        return static_cast<Index>(m * (span + 1) - q);
+        const Index e = std::clamp<Index>(next - p, 1, length + T - 1);
+        const auto m = static_cast<Index>(static_cast<std::uint64_t>(-e) & (Lanes - 1));
+        return m * (span + 1) + e;
+    }
+    // The waveform term d on the first of the T terms read from an offset
+    // offsetOf gave (m + e < span).
+    Index firstTermAt(Index offset) const {
+        const Index m = offset / span;
+        return offset - m * (span + 1) - T;
     }
 };
 
@@ -747,7 +803,7 @@ SPIKEFOLD_INLINE void sumColumnsInTiles(const double* s, Index begin, Index stop
     constexpr int Vectors = kTileVectors;
     constexpr Index T = Index{Lanes} * Vectors;
     const Index R = out.rows, L = h.rows, K = out.cols;
-    auto p = [s](Index i) { return static_cast<Index>(s[i]); };
+    auto p = [s](Index i) { return sampleOf(s[i]); };
     GroupCopies<Lanes, T> terms(L);
     std::int32_t reads[kBlockReads];
     double scratchRaw[T];
@@ -788,14 +844,17 @@ SPIKEFOLD_INLINE void sumColumnsInTiles(const double* s, Index begin, Index stop
                 for (int v = 0; v < Vectors; ++v) sums[v] = SPIKEFOLD_ROUNDED(Vec{});
                 if (found) {
                     for (Index c = 0; c < n; ++c) {
+                        const Index at = reads[c];
                         addTileTerms<Vec, Lanes, Vectors, CheckWeights>(
-                            s, first + c, a, copies + reads[c], w, L, columnWeights, scratch, sums);
+                            first + c, copies + at, [&terms, at] { return terms.firstTermAt(at); },
+                            w, L, columnWeights, scratch, sums);
                     }
                 } else {
                     for (Index i = first; i < last; ++i) {
+                        const Index at = terms.offsetOf(a + T, p(i));
                         addTileTerms<Vec, Lanes, Vectors, CheckWeights>(
-                            s, i, a, copies + terms.offsetOf(a + T, p(i)), w, L, columnWeights,
-                            scratch, sums);
+                            i, copies + at, [&terms, at] { return terms.firstTermAt(at); }, w, L,
+                            columnWeights, scratch, sums);
                     }
                 }
                 // A whole tile straight to the output; the window's last
@@ -826,7 +885,7 @@ SPIKEFOLD_INLINE void sumInTilesWith(const double* s, Index begin, Index stop,
     // hold every term d > -T a tile reads.
     const Index segments = (L + T - 1 + kSegment<Lanes> - 1) / kSegment<Lanes>;
     auto segmentStart = [L](Index k) { return L - (k + 1) * kSegment<Lanes>; };
-    auto p = [s](Index i) { return static_cast<Index>(s[i]); };
+    auto p = [s](Index i) { return truncatedTime(s[i]); };  // compared only
     PhaseCopies<Lanes, T> terms;
     BlockReads<Lanes, T> reads;
     double blockRaw[G * T], scratchRaw[T];
@@ -873,8 +932,7 @@ SPIKEFOLD_INLINE void sumInTilesWith(const double* s, Index begin, Index stop,
                     }
                     if (found) {
                         next[g] = addBlockSpikes<Vec, Lanes, Vectors, CheckWeights>(
-                            s, next[g], end[g], g, a, terms, reads, w, L, columnWeights, scratch,
-                            sums);
+                            next[g], end[g], g, terms, reads, w, L, columnWeights, scratch, sums);
                     } else {
                         next[g] = addSegmentSpikes<Vec, Lanes, Vectors, CheckWeights>(
                             s, next[g], end[g], a, terms, w, L, columnWeights, scratch, sums);
@@ -919,7 +977,7 @@ SPIKEFOLD_INLINE void sumInTiles(const double* s, Processed range, const ConstDo
     // Every spike from begin on with p <= t1 adds a term: it has p >= t0 -
     // L + 1 (at or beyond the skip threshold).
     Index stop = range.end;
-    while (stop > begin && static_cast<Index>(s[stop - 1]) > Index{t1}) --stop;
+    while (stop > begin && truncatedTime(s[stop - 1]) > Index{t1}) --stop;
     const Index groupColumns = groupColumnsOnPath<Lanes>(h.rows, out.cols);
     const bool finite = weights.allFinite(begin, stop, out.cols);
     if (groupColumns > 1) {

@@ -12,7 +12,7 @@
 // ((t1 - t0 + 1) x K; row r is sample t0 + r). Every element of out is
 // written: it need not be initialised.
 //
-// Spikes are read in list order, each at most once. With A = t0 - L + 1 and
+// Spikes are taken in list order, each as if read once. With A = t0 - L + 1 and
 // B = t1 + 1, compared with the untruncated time:
 //   - the leading run of times below A is skipped;
 //   - processing stops at the first time that is not below B (NaN included);
@@ -29,6 +29,12 @@
 // Only the first spinds.rows elements of spinds are read; the thresholds and
 // positions are formed in 64 bits, so no sum of window and waveform bounds
 // wraps.
+// Another thread may rewrite spinds, h_currents or the weights during a
+// call (the Python binding runs the sums without the interpreter lock):
+// the result may then be any value, but every read and write stays inside
+// the arrays. Each offset is taken from one read of a time and clipped to
+// the window or clamped into the buffer it indexes; a weight is only ever
+// a factor.
 void sumSpikeCurrents(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
                       std::int32_t t0, std::int32_t t1, const DoubleMatrix& out);
 
@@ -92,6 +98,7 @@ bool spikeSumWritesEveryElement(std::int32_t t0, std::int32_t t1);
 struct SpikeStop {
     std::int64_t at = -1;      // the stopping spike's position (from 0); -1 when none stops early
     std::int64_t leftOut = 0;  // spikes after it that would add to the window
+    double time = 0.0;         // the stopping spike's time, as read; 0 when none stops early
 };
 
 // The spike at which sumSpikeCurrents stops (the first time at or beyond

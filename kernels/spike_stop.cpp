@@ -12,6 +12,7 @@
 using spiketimes::placed;
 using spiketimes::Processed;
 using spiketimes::processedSpikes;
+using spiketimes::sampleOf;
 
 SpikeStop findSpikeStop(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
                         std::int32_t t0, std::int32_t t1) {
@@ -24,13 +25,15 @@ SpikeStop findSpikeStop(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix
         return stop;  // processing ran to the last spike, or stopped at it
     }
     stop.at = range.end;
+    stop.time = range.stopTime;
     if (t1 < t0 || L == 0 || h_currents.cols <= 0) {
         return stop;
     }
     const double stopAt = static_cast<double>(std::int64_t{t1} + 1);
     for (std::int64_t i = range.end + 1; i < n; ++i) {
-        if (!(s[i] < stopAt) || !placed(s[i])) continue;
-        const std::int64_t p = static_cast<std::int64_t>(s[i]);
+        const double time = s[i];  // read once
+        if (!(time < stopAt) || !placed(time)) continue;
+        const std::int64_t p = sampleOf(time);
         if (p <= t1 && p + L - 1 >= t0) ++stop.leftOut;
     }
     return stop;

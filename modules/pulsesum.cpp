@@ -78,7 +78,7 @@ void warnOfLostSpikes(host::Call& call, const ConstDoubleMatrix& spinds,
     if (stop.leftOut == 0) {
         return;
     }
-    const double time = spinds.data[stop.at];
+    const double time = stop.time;  // the time the stop was read as
     char shown[32];
     if (time != time) {
         std::snprintf(shown, sizeof shown, "NaN");
