@@ -3,6 +3,7 @@
 // (flush-to-zero, denormals-are-zero, another rounding, unmasked traps),
 // and the thread has its own mode back after the guard.
 #include <algorithm>
+#include <cfenv>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -170,6 +171,64 @@ TEST(FloatMode, TheGuardGivesTheCallersModeBackAndTakesTheDefaultAgain) {
         guard.enter();
         EXPECT_EQ(floatmodes::control(), floatmodes::kDefault) << mode.name;
     }
+}
+
+// The exception flags are the caller's, before, through and after the
+// guard, also where it writes the control register (a mode other than the
+// default): what the caller raised before the call is still raised inside
+// it and after it, and what the call raised inside (overflow, invalid),
+// and the caller between leave() and enter() (underflow), is still raised
+// after it. Each flag raised by one operation on volatile values, every
+// exception masked where it is raised (the traps modes unmask invalid and
+// overflow: those are raised in the default mode only). x86-64: the MXCSR
+// status bits, which the guard writes together with the control bits;
+// arm64: FPSR, beside the FPCR the guard writes.
+double raised(double a, double b, char op) {
+    volatile double x = a, y = b;
+    volatile double r = op == '*' ? x * y : x / y;
+    return r;
+}
+
+int flagsNow() {
+    return std::fetestexcept(FE_ALL_EXCEPT);
+}
+
+TEST(FloatMode, TheGuardKeepsTheRaisedFlags) {
+    constexpr int kBefore = FE_DIVBYZERO;                // 1 / 0, by the caller before the call
+    constexpr int kInside = FE_OVERFLOW | FE_INEXACT;    // 1e308 * 10, inside
+    constexpr int kBetween = FE_UNDERFLOW | FE_INEXACT;  // 1e-300 * 1e-300, after leave()
+    constexpr int kAfterEnter = FE_INVALID;              // 0 / 0, after enter()
+    for (const floatmodes::Mode& mode : floatmodes::nonDefaultModes()) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        {
+            floatmodes::InMode callerMode(mode.bits);
+            raised(1.0, 0.0, '/');
+            ASSERT_EQ(flagsNow(), kBefore) << mode.name;
+            {
+                host::DefaultFloatMode guard;
+                ASSERT_EQ(floatmodes::control(), floatmodes::kDefault) << mode.name;
+                EXPECT_EQ(flagsNow(), kBefore) << mode.name << ": the caller's flags lost on entry";
+                raised(1e308, 10.0, '*');
+                EXPECT_EQ(flagsNow(), kBefore | kInside) << mode.name;
+                guard.leave();
+                EXPECT_EQ(floatmodes::control(), mode.bits) << mode.name;
+                EXPECT_EQ(flagsNow(), kBefore | kInside)
+                    << mode.name << ": the flags raised inside lost by leave()";
+                raised(1e-300, 1e-300, '*');
+                EXPECT_EQ(flagsNow(), kBefore | kInside | kBetween) << mode.name;
+                guard.enter();
+                EXPECT_EQ(floatmodes::control(), floatmodes::kDefault) << mode.name;
+                EXPECT_EQ(flagsNow(), kBefore | kInside | kBetween)
+                    << mode.name << ": the flags lost by enter()";
+                raised(0.0, 0.0, '/');
+            }
+            EXPECT_EQ(floatmodes::control(), mode.bits) << mode.name;
+            EXPECT_EQ(flagsNow(), kBefore | kInside | kBetween | kAfterEnter)
+                << mode.name << ": the flags raised inside lost at the guard's end";
+        }
+        EXPECT_EQ(flagsNow(), kBefore | kInside | kBetween | kAfterEnter) << mode.name;
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 #endif
