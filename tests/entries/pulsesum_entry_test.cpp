@@ -250,6 +250,51 @@ TEST_F(PulsesumEntry, WarnsWhenAStopLeavesOutSpikesOfTheWindow) {
     }
 }
 
+// At the top of the 32-bit range the window's last sample + 1 is 2^31,
+// which the text states as it is: one row at 2^31 - 1 with a stopping time
+// beyond it, and a NaN stop before two spikes of a window ending there.
+TEST_F(PulsesumEntry, TheStopAtTheTopOfTheRangeStatesItsLimitWhole) {
+    struct Case {
+        const char* what;
+        std::vector<double> spinds;
+        std::vector<double> twin;
+        std::vector<double> want;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"one row at 2^31 - 1, stopped by 2^31 + 0.5",
+         {2147483648.5, 2147483647},
+         {2147483647, 2147483647},
+         {0},
+         "processing stopped at spinds(1) = 2147483648.5, which is not below the window's last "
+         "sample + 1 (2147483648); 1 later spike that would have added to the window was left "
+         "out. Spike times must ascend: pass sort(spinds(~isnan(spinds)))"},
+        {"a window ending at 2^31 - 1, stopped by NaN",
+         {2147483646, kNaN, 2147483645, 2147483647},
+         {2147483643, 2147483647},
+         {0, 0, 0, 1, 2},
+         "processing stopped at spinds(2) = NaN, which is not below the window's last sample + 1 "
+         "(2147483648); 2 later spikes that would have added to the window were left out. Spike "
+         "times must ascend: pass sort(spinds(~isnan(spinds)))"},
+        {"a window ending at 2^31 - 1, stopped by 2^31",
+         {2147483648.0, 2147483644},
+         {2147483645, 2147483647},
+         {0, 0, 0},
+         "processing stopped at spinds(1) = 2147483648, which is not below the window's last "
+         "sample + 1 (2147483648); 1 later spike that would have added to the window was left "
+         "out. Spike times must ascend: pass sort(spinds(~isnan(spinds)))"},
+    };
+    for (const Case& c : cases) {
+        const standin::Result r = pulsesum(
+            {standin::column(c.spinds), standin::column({1, 2, 3, 4}), standin::row(c.twin)});
+        ASSERT_FALSE(r.failed) << c.what;
+        EXPECT_TRUE(sameBits(r.values, c.want)) << c.what;
+        ASSERT_EQ(r.warnings.size(), 1u) << c.what;
+        EXPECT_EQ(r.warnings[0].id, "pulsesum:stoppedEarly") << c.what;
+        EXPECT_EQ(r.warnings[0].message, c.message) << c.what;
+    }
+}
+
 // Spike times as integers and currents as singles, as acquisition and
 // sorting software write them, give the bits of their doubles; a 64-bit
 // time beyond the 32-bit range stops or is skipped as its double would.

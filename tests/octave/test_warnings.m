@@ -27,6 +27,7 @@ function test_warnings()
     @() pulsesum([realmax; 11], [1; 2; 3; 4], [10 14]), 'pulsesum:stoppedEarly', 'processing stopped at spinds(1) = 1.7976931348623157e+308, which is not below the window''s last sample + 1 (15); 1 later spike', [0; 0; 0; 0; 0]
     @() pulsesum([12; 9; 20; 11], [1; 2; 3; 4], [10 14], [1; 2; 3; 4]), 'pulsesum:stoppedEarly', 'processing stopped at spinds(3) = 20, which is not below the window''s last sample + 1 (15); 1 later spike', [4; 6; 9; 2; 3]
     @() pulsesum([12; 9; 20; 11], [1; 2; 3; 4], [10 14], zeros(4, 1)), 'pulsesum:stoppedEarly', 'processing stopped at spinds(3) = 20, which is not below the window''s last sample + 1 (15); 1 later spike', zeros(5, 1)
+    @() pulsesum([2147483648.5; 2147483647], [1; 2; 3; 4], [2147483647 2147483647]), 'pulsesum:stoppedEarly', 'processing stopped at spinds(1) = 2147483648.5, which is not below the window''s last sample + 1 (2147483648); 1 later spike', 0
     @() pulsesum([11; 20; 30], [1; 2; 3; 4], [10 14]), '', '', [0; 1; 2; 3; 4]
     @() pulsesum(sort([12; 9; 20; 11]), [1; 2; 3; 4], [10 14]), '', '', [2; 4; 7; 5; 7]
   };

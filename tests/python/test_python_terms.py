@@ -73,6 +73,8 @@ STOPS = [
     ("the largest double", ([1.7976931348623157e308, 11], [1, 2, 3, 4], [10, 14]),
      (0, 1.7976931348623157e308, 15, 1)),
     ("inf, negative window", ([-8, np.inf, -9, -9], [1, 2], [-10, -5]), (1, np.inf, -4, 2)),
+    ("the window ends at 2^31 - 1", ([2147483648.5, 2147483647], [1, 2, 3, 4],
+                                     [2147483647, 2147483647]), (0, 2147483648.5, 2147483648, 1)),
 ]
 
 
@@ -159,6 +161,63 @@ def test_the_time_axis_last_gives_the_transposed_bits(name, call, want):
     got, expected = call(), want()
     assert got.shape == expected.shape
     assert_bits(got, expected)
+
+
+X3 = RNG.standard_normal((2, 3, 4))
+X4 = RNG.standard_normal((2, 3, 5, 4))
+WEIGHTS = RNG.standard_normal((len(SPIKES), 30))
+
+
+def densify_on(x, axis):
+    return spikefold.densify(x, 3, axis=axis)
+
+
+def pulsesum_on(h, axis):
+    return spikefold.pulsesum(SPIKES, h, [-2, 17], axis=axis)
+
+
+def weighted_on(h, axis):
+    """A weight per spike and column: as many columns as h has time series."""
+    return spikefold.pulsesum(SPIKES, h, [-2, 17], WEIGHTS[:, :h.size // h.shape[axis]], axis=axis)
+
+
+def spike_weighted_on(h, axis):
+    return spikefold.pulsesum(SPIKES, h, [-2, 17], WEIGHTS[:, 0], axis=axis)
+
+
+def moved_by_hand(on, a, axis):
+    """The call on axis 0 of the array with its time axis moved first and the
+    other axes as columns in Fortran order, the result's axis moved back."""
+    moved = np.moveaxis(a, axis, 0)
+    out = on(moved.reshape((moved.shape[0], -1), order="F"), 0)
+    return np.moveaxis(out.reshape((out.shape[0], *moved.shape[1:]), order="F"), 0, axis)
+
+
+# Three and four dimensions, the time axis where the order that moves it
+# first is not its own inverse (the last of three, the third and the last
+# of four) and where it is (the second).
+MOVED_AXES = [
+    ("densify 3-D axis -1", densify_on, X3, -1, (2, 3, 12)),
+    ("densify 3-D axis 2", densify_on, X3, 2, (2, 3, 12)),
+    ("densify 3-D axis 1", densify_on, X3, 1, (2, 9, 4)),
+    ("densify 4-D axis 2", densify_on, X4, 2, (2, 3, 15, 4)),
+    ("densify 4-D axis -1", densify_on, X4, -1, (2, 3, 5, 12)),
+    ("densify 4-D axis -3", densify_on, X4, -3, (2, 9, 5, 4)),
+    ("pulsesum 3-D axis -1", pulsesum_on, X3, -1, (2, 3, 20)),
+    ("pulsesum 3-D axis 1", pulsesum_on, X3, 1, (2, 20, 4)),
+    ("pulsesum 4-D axis 2", pulsesum_on, X4, 2, (2, 3, 20, 4)),
+    ("pulsesum 4-D axis 3", pulsesum_on, X4, 3, (2, 3, 5, 20)),
+    ("pulsesum 4-D axis -1, a weight per spike and column", weighted_on, X4, -1, (2, 3, 5, 20)),
+    ("pulsesum 4-D axis 2, a weight per spike and column", weighted_on, X4, 2, (2, 3, 20, 4)),
+    ("pulsesum 3-D axis 2, a weight per spike", spike_weighted_on, X3, 2, (2, 3, 20)),
+]
+
+
+@pytest.mark.parametrize("name,on,a,axis,shape", MOVED_AXES, ids=[m[0] for m in MOVED_AXES])
+def test_the_time_axis_goes_back_where_it_was(name, on, a, axis, shape):
+    got, want = on(a, axis), moved_by_hand(on, a, axis)
+    assert got.shape == want.shape == shape
+    assert_bits(got, want)
 
 
 def test_a_channels_by_time_array_keeps_its_layout():
