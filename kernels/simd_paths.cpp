@@ -4,6 +4,16 @@
 
 #include "kernels/simd_paths.hpp"
 
+#include <cstddef>
+
+#include "kernels/macos_avx512.hpp"
+
+#if defined(__APPLE__)
+#include <sys/types.h>
+
+#include <sys/sysctl.h>
+#endif
+
 namespace {
 
 constexpr unsigned bitOf(SimdPath path) {
@@ -54,3 +64,72 @@ const char* simdPathName(SimdPath path) {
     const int row = static_cast<int>(path);
     return row >= 0 && row < kSimdPathCount ? kNames[row] : "unknown";
 }
+
+// ---- AVX-512 on macOS (macos_avx512.hpp) -------------------------------------
+
+MacosVersion parseMacosVersion(const char* text) {
+    if (text == nullptr) return {};
+    int numbers[3] = {0, 0, 0};
+    int count = 0;
+    const char* at = text;
+    for (;;) {
+        int digits = 0;
+        int value = 0;
+        for (; *at >= '0' && *at <= '9' && digits < 7; ++at, ++digits) {
+            value = value * 10 + (*at - '0');
+        }
+        if (digits == 0 || digits > 6) return {};
+        numbers[count++] = value;
+        if (*at == '\0') break;
+        if (*at != '.' || count == 3) return {};
+        ++at;
+    }
+    MacosVersion version;
+    version.known = true;
+    version.major = numbers[0];
+    version.minor = numbers[1];
+    version.patch = numbers[2];
+    return version;
+}
+
+bool avx512UsableOnMacos(MacosVersion version, MacosAvx512Sysctl sysctl, bool cpuHasAvx512f) {
+    const bool from12Point2 =
+        version.known && (version.major > 12 || (version.major == 12 && version.minor >= 2));
+    return cpuHasAvx512f && from12Point2 && sysctl == MacosAvx512Sysctl::One;
+}
+
+#if defined(__APPLE__)
+namespace {
+
+// kern.osproductversion (the macOS version itself, not the Darwin version of
+// kern.osrelease), read into a buffer that keeps a terminating zero whatever
+// the OS writes; not known where it cannot be read or does not fit.
+MacosVersion readMacosVersion() {
+    char text[32] = {};
+    std::size_t size = sizeof text - 1;
+    const bool read = sysctlbyname("kern.osproductversion", text, &size, nullptr, 0) == 0;
+    return parseMacosVersion(read ? text : nullptr);
+}
+
+MacosAvx512Sysctl readAvx512Sysctl() {
+    int value = 0;
+    std::size_t size = sizeof value;
+    if (sysctlbyname("hw.optional.avx512f", &value, &size, nullptr, 0) != 0 ||
+        size != sizeof value) {
+        return MacosAvx512Sysctl::Absent;
+    }
+    return value == 1 ? MacosAvx512Sysctl::One : MacosAvx512Sysctl::Zero;
+}
+
+}  // namespace
+
+bool avx512UsableHere(bool cpuHasAvx512f) {
+    // Neither sysctl is asked where the CPU lacks AVX-512F.
+    return cpuHasAvx512f &&
+           avx512UsableOnMacos(readMacosVersion(), readAvx512Sysctl(), cpuHasAvx512f);
+}
+#else
+bool avx512UsableHere(bool cpuHasAvx512f) {
+    return cpuHasAvx512f;
+}
+#endif

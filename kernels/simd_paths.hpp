@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "kernels/config.hpp"
+#include "kernels/macos_avx512.hpp"
 
 // The automatic choice takes a path for inputs of more than its "above"
 // count of elements: every input, none, or those past kSmallInput.
@@ -31,7 +32,8 @@ constexpr std::int64_t kSmallInput = 64;
 //   Vec     its widest vector type, of `lanes` doubles (a kernel may take
 //           narrower ones for small sizes)
 //   target  the attributes of its functions (config.hpp)
-//   cpu     whether this CPU runs it, asked once per process
+//   cpu     whether this CPU runs it, asked once per process (AVX-512 on
+//           macOS also needs the OS to keep its state: macos_avx512.hpp)
 //   built   1 when this build has it, else 0: the other columns of a row
 //           that is not built are never compiled
 //   leave   what runs after it returns, before the host's code
@@ -49,7 +51,8 @@ constexpr std::int64_t kSmallInput = 64;
     ROW(context, Avx2, "avx2", SpikefoldVec4, 4, SPIKEFOLD_TARGET("avx2", 256),                    \
         SPIKEFOLD_X86_HAS("avx2"), SPIKEFOLD_X86_BUILT, spikefoldLeaveWidePath(), kSmallInput)     \
     ROW(context, Avx512, "avx512", SpikefoldVec8, 8, SPIKEFOLD_TARGET("avx512f", 512),             \
-        SPIKEFOLD_X86_HAS("avx512f"), SPIKEFOLD_X86_BUILT, spikefoldLeaveWidePath(), kSmallInput)
+        avx512UsableHere(SPIKEFOLD_X86_HAS("avx512f")), SPIKEFOLD_X86_BUILT,                       \
+        spikefoldLeaveWidePath(), kSmallInput)
 // clang-format on
 
 // SPIKEFOLD_WHEN(built, code...): the code when built is 1, nothing when 0.

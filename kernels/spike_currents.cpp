@@ -8,6 +8,7 @@
 #include "kernels/processed_spikes.hpp"
 #include "kernels/simd_paths.hpp"
 #include "kernels/spike_currents.hpp"
+#include "kernels/thread_stack.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -958,12 +959,13 @@ SPIKEFOLD_INLINE void sumInTilesWith(const double* s, Index begin, Index stop,
     }
 }
 
-// The tile sums of every column; the weights' check for infinite or NaN
-// values only where some processed spike's weight is one.
+// The tile sums of every column, groupColumns columns together (1: column
+// by column); the weights' check for infinite or NaN values only where some
+// processed spike's weight is one.
 template <class Vec, int Lanes, class SpikeWeights>
 SPIKEFOLD_INLINE void sumInTiles(const double* s, Processed range, const ConstDoubleMatrix& h,
                                  SpikeWeights weights, std::int32_t t0, std::int32_t t1,
-                                 const DoubleMatrix& out) {
+                                 const DoubleMatrix& out, Index groupColumns) {
     if (h.rows == 0) {
         // No terms (and no weight is read).
         for (Index j = 0; j < out.cols; ++j) {
@@ -978,7 +980,6 @@ SPIKEFOLD_INLINE void sumInTiles(const double* s, Processed range, const ConstDo
     // L + 1 (at or beyond the skip threshold).
     Index stop = range.end;
     while (stop > begin && truncatedTime(s[stop - 1]) > Index{t1}) --stop;
-    const Index groupColumns = groupColumnsOnPath<Lanes>(h.rows, out.cols);
     const bool finite = weights.allFinite(begin, stop, out.cols);
     if (groupColumns > 1) {
         if (finite) {
@@ -1086,31 +1087,43 @@ std::int64_t tileColumnsTogether(SimdPath path, std::int32_t L, std::int32_t K) 
 
 namespace {
 
-template <class Vec, int Lanes, class SpikeWeights>
-SPIKEFOLD_INLINE void sumWithWeights(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h,
-                                     SpikeWeights weights, std::int32_t t0, std::int32_t t1,
-                                     const DoubleMatrix& out) {
-    const double* s = spinds.data;
-    const Processed range = processedSpikes(s, spinds.rows, h.rows, t0, t1);
-    if (ascending(s, range)) {
-        if (tilesFor(Lanes, range.end - range.begin, out.rows, h.rows, out.cols)) {
-            sumInTiles<Vec, Lanes>(s, range, h, weights, t0, t1, out);
-        } else {
-            sumInBlocks<Vec, Lanes>(s, range, h, weights, t0, out);
-        }
+// ---- one function per strategy and path -----------------------------------------
+//
+// Each strategy is a function of its own on every path, so that a call's
+// stack frame holds only the buffers of the strategy it takes: the tiles of
+// several columns their copies of the group's waveforms, the tiles column
+// by column one column's copies and reads, the blocks their block of rows,
+// one spike after another nothing of size.
+enum class Strategy { ListOrder, Blocks, ColumnTiles, GroupedTiles };
+
+// What a strategy sums: the processed spikes of s, weights null for the
+// unweighted form, else the spikes' weights (spinds.rows by 1 or by h.cols).
+struct SumJob {
+    const double* s;
+    Processed range;
+    ConstDoubleMatrix h;
+    const ConstDoubleMatrix* weights;
+    std::int32_t t0, t1;
+    DoubleMatrix out;
+};
+
+template <Strategy S, class Vec, int Lanes, class SpikeWeights>
+SPIKEFOLD_INLINE void sumBy(const SumJob& job, SpikeWeights weights) {
+    if constexpr (S == Strategy::ListOrder) {
+        sumInListOrder<Vec, Lanes>(job.s, job.range, job.h, weights, job.t0, job.t1, job.out);
+    } else if constexpr (S == Strategy::Blocks) {
+        sumInBlocks<Vec, Lanes>(job.s, job.range, job.h, weights, job.t0, job.out);
     } else {
-        sumInListOrder<Vec, Lanes>(s, range, h, weights, t0, t1, out);
+        const Index columns =
+            S == Strategy::GroupedTiles ? groupColumnsOnPath<Lanes>(job.h.rows, job.out.cols) : 1;
+        sumInTiles<Vec, Lanes>(job.s, job.range, job.h, weights, job.t0, job.t1, job.out, columns);
     }
 }
 
-// The sums on one path, the body of every path (SPIKEFOLD_PATH_FUNCTIONS):
-// weights null for the unweighted form, else the spikes' weights
-// (spinds.rows by 1 or by h.cols). The elements of a run go in the path's
-// vectors; in a build without vector types one at a time on every path.
-template <class Vec, int Lanes>
-SPIKEFOLD_INLINE void sumOnPath(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h,
-                                const ConstDoubleMatrix* weights, std::int32_t t0, std::int32_t t1,
-                                const DoubleMatrix& out) {
+// A strategy on one path. The elements of a run go in the path's vectors;
+// in a build without vector types one at a time on every path.
+template <Strategy S, class Vec, int Lanes>
+SPIKEFOLD_INLINE void sumByOnPath(const SumJob& job) {
 #if defined(SPIKEFOLD_VECTOR_TYPES)
     using RunVec = Vec;
     constexpr int runLanes = Lanes;
@@ -1118,17 +1131,78 @@ SPIKEFOLD_INLINE void sumOnPath(const ConstDoubleMatrix& spinds, const ConstDoub
     using RunVec = double;
     constexpr int runLanes = 1;
 #endif
-    if (weights == nullptr) {
-        sumWithWeights<RunVec, runLanes>(spinds, h, NoWeights{}, t0, t1, out);
+    if (job.weights == nullptr) {
+        sumBy<S, RunVec, runLanes>(job, NoWeights{});
         return;
     }
-    const Index stride = weights->cols == 1 ? 0 : weights->rows;
-    sumWithWeights<RunVec, runLanes>(spinds, h, Weights{weights->data, stride}, t0, t1, out);
+    const Index stride = job.weights->cols == 1 ? 0 : job.weights->rows;
+    sumBy<S, RunVec, runLanes>(job, Weights{job.weights->data, stride});
 }
 
-SPIKEFOLD_PATH_FUNCTIONS(sumOn)
+// The bodies of the path functions (SPIKEFOLD_PATH_FUNCTIONS), one set per
+// strategy.
+template <class Vec, int Lanes>
+SPIKEFOLD_INLINE void listOrderPath(const SumJob& job) {
+    sumByOnPath<Strategy::ListOrder, Vec, Lanes>(job);
+}
+template <class Vec, int Lanes>
+SPIKEFOLD_INLINE void blocksPath(const SumJob& job) {
+    sumByOnPath<Strategy::Blocks, Vec, Lanes>(job);
+}
+template <class Vec, int Lanes>
+SPIKEFOLD_INLINE void columnTilesPath(const SumJob& job) {
+    sumByOnPath<Strategy::ColumnTiles, Vec, Lanes>(job);
+}
+template <class Vec, int Lanes>
+SPIKEFOLD_INLINE void groupedTilesPath(const SumJob& job) {
+    sumByOnPath<Strategy::GroupedTiles, Vec, Lanes>(job);
+}
 
-// Every entry comes here: weights null for the unweighted form.
+SPIKEFOLD_PATH_FUNCTIONS(listOrder)
+SPIKEFOLD_PATH_FUNCTIONS(blocks)
+SPIKEFOLD_PATH_FUNCTIONS(columnTiles)
+SPIKEFOLD_PATH_FUNCTIONS(groupedTiles)
+
+// The stack a strategy's buffers take on a path of Lanes lanes; the rest of
+// its frame, and what it calls, within kStackMargin.
+constexpr std::int64_t kStackMargin = 16384;
+
+template <int Lanes>
+std::int64_t stackBytesOnPath(Strategy strategy) {
+    constexpr Index T = Index{Lanes} * kTileVectors;
+    switch (strategy) {
+        case Strategy::Blocks:
+            return sizeof(double[kBlockRows + 8 + 16]);
+        case Strategy::ColumnTiles:
+            return sizeof(PhaseCopies<Lanes, T>) + sizeof(BlockReads<Lanes, T>) +
+                   sizeof(double[(kTileBlock + 1) * T]);
+        case Strategy::GroupedTiles:
+            return sizeof(GroupCopies<Lanes, T>) + sizeof(std::int32_t[kBlockReads]) +
+                   sizeof(double[T]);
+        default:
+            return 0;
+    }
+}
+
+// The chosen strategy where the calling thread's stack has room for it,
+// else the next that has (the grouped tiles column by column, the tiles in
+// blocks, the blocks one spike after another): every one gives the same
+// bits, and one spike after another needs no room of its own.
+Strategy strategyWithinStack(Strategy chosen, int lanes) {
+    if (chosen == Strategy::ListOrder) return chosen;
+    const std::int64_t room = threadStackRoom();
+    for (Strategy s = chosen; s != Strategy::ListOrder;
+         s = static_cast<Strategy>(static_cast<int>(s) - 1)) {
+        const std::int64_t need =
+            withLanes(lanes, [s](auto n) { return stackBytesOnPath<n>(s); }) + kStackMargin;
+        if (need <= room) return s;
+    }
+    return Strategy::ListOrder;
+}
+
+// Every entry comes here: weights null for the unweighted form. The spikes
+// to process and whether their times ascend are found once, here; the
+// strategy and the path then do the sums.
 void sumOnChosenPath(SimdPath path, const ConstDoubleMatrix& spinds,
                      const ConstDoubleMatrix& h_currents, const ConstDoubleMatrix* weights,
                      std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
@@ -1137,7 +1211,34 @@ void sumOnChosenPath(SimdPath path, const ConstDoubleMatrix& spinds,
     }
     const ConstDoubleMatrix h{std::max(h_currents.rows, 0), std::max(h_currents.cols, 0),
                               h_currents.data};
-    runOnPath(path, sumOnPaths, spinds, h, weights, t0, t1, out);
+    const double* s = spinds.data;
+    const Processed range = processedSpikes(s, spinds.rows, h.rows, t0, t1);
+    const int lanes = lanesOf(path);
+    Strategy strategy = Strategy::ListOrder;
+    if (ascending(s, range)) {
+        if (!tilesFor(lanes, range.end - range.begin, out.rows, h.rows, out.cols)) {
+            strategy = Strategy::Blocks;
+        } else if (groupColumnsFor(lanes, h.rows, out.cols) > 1) {
+            strategy = Strategy::GroupedTiles;
+        } else {
+            strategy = Strategy::ColumnTiles;
+        }
+    }
+    const SumJob job{s, range, h, weights, t0, t1, out};
+    switch (strategyWithinStack(strategy, lanes)) {
+        case Strategy::ListOrder:
+            runOnPath(path, listOrderPaths, job);
+            return;
+        case Strategy::Blocks:
+            runOnPath(path, blocksPaths, job);
+            return;
+        case Strategy::ColumnTiles:
+            runOnPath(path, columnTilesPaths, job);
+            return;
+        case Strategy::GroupedTiles:
+            runOnPath(path, groupedTilesPaths, job);
+            return;
+    }
 }
 
 SimdPath pathFor(const DoubleMatrix& out) {

@@ -1,5 +1,9 @@
 // Windowed summation of current waveforms laid at spike times, plain or
 // weighted by spike.
+//
+// The kernels compute in the IEEE default floating-point mode (round to nearest, no flush-to-zero,
+// no denormals-are-zero): called directly under denormals-are-zero the scalar and vector paths
+// differ. The module entries run them under host/float_mode.hpp's guard.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +78,12 @@ void sumWeightedSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds
 // output of 8 to 32 MiB, which the blocks write by streaming stores (in the
 // builds with the x86-64 paths). Both give the same bits; the weighted form
 // chooses in the same way.
+// These are the choices on a thread whose stack has room for them; a call
+// on a thread with less (threadStackRoom) takes the next that fits: tiles
+// column by column instead of together, blocks instead of tiles, one spike
+// after another instead of blocks, which needs no buffer. Each strategy
+// is a function of its own per path, whose frame holds only its own
+// buffers; a call completes on a 64 KiB thread stack.
 enum class AscendingSums { Blocks, Tiles };
 AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows, std::int32_t L,
                               std::int32_t K = 1);

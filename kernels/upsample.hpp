@@ -1,4 +1,8 @@
 // Linear-interpolation upsampling of every column by a whole factor.
+//
+// The kernels compute in the IEEE default floating-point mode (round to nearest, no flush-to-zero,
+// no denormals-are-zero): called directly under denormals-are-zero the scalar and vector paths
+// differ. The module entries run them under host/float_mode.hpp's guard.
 #pragma once
 
 #include <cstdint>
