@@ -1,5 +1,6 @@
 // Which evaluation paths this build and this CPU can run, their names and
-// the automatic choice, all from the table in simd_paths.hpp.
+// the automatic choice, all from the table in simd_paths.hpp; and the rule
+// for AVX-512 on macOS with what the OS answers for it (macos_avx512.hpp).
 #include "kernels/config.hpp"  // first: the exactness guards
 
 #include "kernels/simd_paths.hpp"
