@@ -256,6 +256,28 @@ bool takeBuffer(Input& input, const py::object& object) {
     return true;
 }
 
+// The elements the module reads are the rows and columns the call
+// described at its start. Another thread may have made the array smaller
+// since (an in-place resize or another type, while a warning ran Python
+// code or once the lock was given up): then the module reads a copy of
+// the described size instead, the elements the array still holds and
+// zeros after them. The caller has raced and the result is whatever those
+// give; nothing is read past the array. `held` is how many the data holds.
+void keepToTheDescribedSize(Input& input, std::uint64_t held) {
+    const std::uint64_t described = input.rows * input.cols;
+    if (held >= described) {
+        return;
+    }
+    std::vector<double> copy(static_cast<std::size_t>(described), 0.0);
+    std::copy(input.data, input.data + held, copy.begin());
+    if (input.buffered) {
+        PyBuffer_Release(&input.buffer);
+        input.buffered = false;
+    }
+    input.converted = std::move(copy);
+    input.data = input.converted.data();
+}
+
 }  // namespace
 
 int Call::inputCount() const {
@@ -301,6 +323,7 @@ const double* Call::realData(int i) {
     if ((input.flags & kComplex) != 0 || !takeBuffer(input, input.array)) {
         if ((input.flags & kComplex) == 0 && convertIntegers(input, input.array)) {
             input.data = input.converted.data();
+            keepToTheDescribedSize(input, input.converted.size());
             if (wasReleased) {
                 c.releaseLock();
             }
@@ -311,6 +334,7 @@ const double* Call::realData(int i) {
             throw CallFailed{"spikefold:internal", "the column-major copy is not readable"};
         }
     }
+    keepToTheDescribedSize(input, static_cast<std::uint64_t>(input.buffer.len) / sizeof(double));
     if (wasReleased) {
         c.releaseLock();
     }

@@ -152,3 +152,25 @@ def test_calls_stay_inside_their_arrays_while_another_thread_rewrites_them(name)
         got = module(*args)
         want = module(*untouched)
     assert np.array_equal(bits(got), bits(want))
+
+
+def test_an_array_made_smaller_during_the_call_is_read_only_as_far_as_it_holds():
+    # The stop warning runs Python code before the module reads the weights:
+    # a handler that resizes them in place (as another thread may while the
+    # call runs) leaves the described 400 rows with 1 element. The module
+    # then reads the element still there and zeros for the rest.
+    spikes = np.concatenate([np.arange(1.0, 400.0), [100.0]])   # stops at 200
+    h = np.ones((3, 1))
+    weights = np.full(400, 2.0)
+    want = spikefold.pulsesum(spikes[:1], h, [0, 199], weights[:1])
+
+    def shrink(*args, **kwargs):
+        weights.resize(1, refcheck=False)
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("always")
+        warnings.showwarning = shrink
+        got = spikefold.pulsesum(spikes, h, [0, 199], weights)
+    assert weights.size == 1
+    assert got.shape == want.shape
+    assert got.view(np.uint64).tolist() == want.view(np.uint64).tolist()
