@@ -41,13 +41,15 @@ namespace {
 
 constexpr std::size_t kSmallStack = 64 * 1024;
 
-// The sanitizers' red zones and bookkeeping make every frame larger than in
-// the builds users run: there the thread has four times the size.
+// AddressSanitizer keeps every buffer of a frame apart, each in red zones,
+// where the builds users run share their slots: its frames are several
+// times larger (a pulsesum strategy's up to 280 KiB). There the thread has
+// 16 times the size, and the test checks the bits on another thread.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kInstrumentation = 4;
+constexpr std::size_t kInstrumentation = 16;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr std::size_t kInstrumentation = 4;
+constexpr std::size_t kInstrumentation = 16;
 #else
 constexpr std::size_t kInstrumentation = 1;
 #endif
