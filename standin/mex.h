@@ -2,18 +2,25 @@
    modules use, so that an entry point can be called in-process by tests.
 
    The array API follows the macros MATLAB's mex command defines for its API
-   options, and the combinations MathWorks' documentation of those options
-   rules out stop the compile here, as they stop it under MATLAB's own
-   headers (Octave's mex.h checks none of them):
-     mex -R2017b, mex -R2018a     MATLAB_MEXCMD_RELEASE=R2017b, =R2018a
+   options (as mex -v prints them), and the combinations MathWorks'
+   documentation of those options rules out stop the compile here, as they
+   stop it under MATLAB's own headers (Octave's mex.h checks none of them):
+     mex -R2017b                  MX_COMPAT_64, MATLAB_MEXCMD_RELEASE=R2017b
+     mex -R2018a                  MX_COMPAT_64, MATLAB_MEXCMD_RELEASE=R2018a
      mex with no API option       MATLAB_DEFAULT_RELEASE=R2017b
      CMake's matlab_add_mex       MATLAB_DEFAULT_RELEASE=R2017b, =R2018a
      mex -compatibleArrayDims     MX_COMPAT_32: the 32-bit array API
      mex -largeArrayDims          MX_COMPAT_64: the 64-bit array API
-   With none of them (the tests' own build) the API is that of a plain mex:
-   the separate complex API with 64-bit sizes. tests/check_mex_options.cmake
-   compiles the MEX binding against this header with the macros of every
-   option set the build routes use. */
+   With no release macro at all (the header included by a compile that mex
+   did not start) the API is the latest one, as under MathWorks' header: the
+   interleaved complex API, under which mxGetPr ends the call on a complex
+   input and mxGetData of a complex single or integer input gives real and
+   imaginary parts in interleaved pairs. The binding reads real parts the
+   separate complex way, so that API is refused here (see below); every
+   build of the binding names the separate complex API, as mex -R2017b does
+   (the tests' own build passes mex -R2017b's macros too).
+   tests/check_mex_options.cmake compiles the MEX binding against this
+   header with the macros of every option set the build routes use. */
 #pragma once
 
 #include <stdbool.h>
@@ -44,7 +51,9 @@
 #elif defined(MATLAB_DEFAULT_RELEASE)
 #define SPIKEFOLD_MEX_RELEASE SPIKEFOLD_MEX_API_OF(MATLAB_DEFAULT_RELEASE)
 #else
-#define SPIKEFOLD_MEX_RELEASE SPIKEFOLD_MEX_API_R2017b
+/* No release macro: the latest API, the interleaved complex one. */
+#define SPIKEFOLD_MEX_RELEASE SPIKEFOLD_MEX_API_R2018a
+#define SPIKEFOLD_MEX_NO_RELEASE_MACRO 1
 #endif
 
 #if SPIKEFOLD_MEX_RELEASE != SPIKEFOLD_MEX_API_R2017b && \
@@ -53,14 +62,27 @@
     "mex: the release of the API is neither R2017b nor R2018a, the two mex options that choose one"
 #endif
 
-/* The interleaved complex API (-R2018a) has one data pointer for real and
-   imaginary parts, and its mxGetPr ends the MEX call on a complex array,
-   where the separate complex API returns the real parts. The binding reads
-   the real parts of complex inputs that way, and this stand-in, like the
-   binding, provides the separate complex API only. */
+/* MathWorks' documented macro for the complex API in force. */
 #if SPIKEFOLD_MEX_RELEASE == SPIKEFOLD_MEX_API_R2018a
+#define MX_HAS_INTERLEAVED_COMPLEX 1
+#else
+#define MX_HAS_INTERLEAVED_COMPLEX 0
+#endif
+
+/* The interleaved complex API (-R2018a, or no release macro at all) has one
+   data pointer for real and imaginary parts: its mxGetPr ends the MEX call on
+   a complex array, where the separate complex API returns the real parts, and
+   its mxGetData on a complex single or integer array points at interleaved
+   (real, imaginary) pairs, where the separate complex API points at the real
+   parts alone. The binding reads the real parts of complex inputs the
+   separate complex way, and this stand-in, like the binding, provides the
+   separate complex API only. */
+#if MX_HAS_INTERLEAVED_COMPLEX && defined(SPIKEFOLD_MEX_NO_RELEASE_MACRO)
 #error \
-    "mex -R2018a: the interleaved complex API ends the call at mxGetPr on a complex input, whose real parts the binding reads; build with -R2017b"
+    "mex.h with no release macro selects the latest API, the interleaved complex one, where mxGetPr ends the call on a complex input and mxGetData gives interleaved pairs; build with mex -R2017b (MX_COMPAT_64, MATLAB_MEXCMD_RELEASE=R2017b)"
+#elif MX_HAS_INTERLEAVED_COMPLEX
+#error \
+    "mex -R2018a: the interleaved complex API ends the call at mxGetPr on a complex input, whose real parts the binding reads, and mxGetData gives interleaved pairs; build with -R2017b"
 #endif
 
 #ifdef __cplusplus

@@ -1,9 +1,9 @@
 # cmake -DCXX=compiler -DSOURCE=dir -DCMAKE_API=R2017b "-DCMAKE_DEFINES=..."
-#       [-DOPTIONS=opt;opt -DEXPECT=allowed|refused [-DREASON=regex]]
+#       [-DOPTIONS=opt;opt | -DBARE=ON] [-DEXPECT=allowed|refused [-DREASON=regex]]
 #       -P check_mex_options.cmake
 # The MEX binding against the stand-in mex.h (standin/mex.h), compiled with
-# the macros that each MEX API option set defines:
-#   -R2017b, -R2018a        MATLAB_MEXCMD_RELEASE=R2017b, =R2018a
+# the macros that each MEX API option set defines (as mex -v prints them):
+#   -R2017b, -R2018a        MX_COMPAT_64 and MATLAB_MEXCMD_RELEASE=R2017b, =R2018a
 #   no release option       MATLAB_DEFAULT_RELEASE=R2017b
 #   -compatibleArrayDims    MX_COMPAT_32
 #   -largeArrayDims         MX_COMPAT_64
@@ -16,7 +16,9 @@
 # OPTIONS it checks that one set and wants EXPECT (a refusal whose reason
 # matches REASON). A set is refused when it
 # names two release options (one macro cannot hold both), or when the
-# header stops the compile; the reason is printed.
+# header stops the compile; the reason is printed. BARE compiles with no
+# macro at all, as a compile that mex did not start would: the header then
+# selects the latest API, the interleaved complex one, as MathWorks' does.
 cmake_minimum_required(VERSION 3.20)
 set(api_option_regex "-R20[0-9][0-9][ab]|-compatibleArrayDims|-largeArrayDims")
 
@@ -28,7 +30,9 @@ function(macros_of options out_macros out_refusal)
   set(refusal "")
   foreach(option IN LISTS options)
     if(option MATCHES "^-R(20[0-9][0-9][ab])$")
+      # mex passes a release option with the 64-bit array API's macro.
       list(APPEND releases "R${CMAKE_MATCH_1}")
+      list(APPEND macros MX_COMPAT_64)
     elseif(option STREQUAL "-compatibleArrayDims")
       list(APPEND macros MX_COMPAT_32)
     elseif(option STREQUAL "-largeArrayDims")
@@ -42,6 +46,7 @@ function(macros_of options out_macros out_refusal)
     set(refusal "two release options (${releases}): a MEX file is built with one API")
   elseif(release_count EQUAL 1)
     list(APPEND macros "MATLAB_MEXCMD_RELEASE=${releases}")
+    list(REMOVE_DUPLICATES macros)
   else()
     list(APPEND macros "MATLAB_DEFAULT_RELEASE=R2017b")
   endif()
@@ -76,7 +81,7 @@ endfunction()
 # The reason a route's set is refused, or empty.
 function(check_set what options macros out_refusal)
   set(refusal "")
-  if(NOT macros)
+  if(NOT macros AND NOT BARE)
     macros_of("${options}" macros refusal)
   endif()
   if(NOT refusal)
@@ -119,15 +124,19 @@ function(api_options_of file comment whole out_sets)
   set(${out_sets} "${sets}" PARENT_SCOPE)
 endfunction()
 
-if(DEFINED OPTIONS)
-  list(JOIN OPTIONS " " shown)
+if(BARE OR DEFINED OPTIONS)
+  if(BARE)
+    set(shown "(no mex: no API macro)")
+  else()
+    list(JOIN OPTIONS " " shown)
+  endif()
   check_set("mex ${shown}" "${OPTIONS}" "" refusal)
   if(EXPECT STREQUAL "refused" AND NOT refusal)
-    message(FATAL_ERROR "mex ${OPTIONS} compiled, but MathWorks' rules refuse it")
+    message(FATAL_ERROR "mex ${shown} compiled, but MathWorks' rules refuse it")
   elseif(EXPECT STREQUAL "refused" AND NOT refusal MATCHES "${REASON}")
-    message(FATAL_ERROR "mex ${OPTIONS} was refused for another reason than \"${REASON}\"")
+    message(FATAL_ERROR "mex ${shown} was refused for another reason than \"${REASON}\"")
   elseif(EXPECT STREQUAL "allowed" AND refusal)
-    message(FATAL_ERROR "mex ${OPTIONS} was refused: ${refusal}")
+    message(FATAL_ERROR "mex ${shown} was refused: ${refusal}")
   endif()
   return()
 endif()

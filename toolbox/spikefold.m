@@ -28,8 +28,9 @@ function v = spikefold(what)
 %     In Octave, "ver" and "citation spikefold" know the installed package
 %     (pkg install, then pkg load spikefold). From a source tree, or a CMake
 %     install, use spikefold('version') and spikefold('citation'), or read
-%     the files NEWS and CITATION. In MATLAB, "ver spikefold" reads
-%     Contents.m from the toolbox folder.
+%     the files NEWS and CITATION. In MATLAB, "ver spikefold" reads the
+%     Contents.m of a folder named spikefold: that of the installed toolbox
+%     file (.mltbx), not the source tree's toolbox folder.
 %
 %   Every result is exact to the bit: each product and each sum is rounded
 %   on its own, in a fixed order, so every element that is not NaN is the

@@ -13,11 +13,14 @@ function file = spikefold_package(moduleFolders, outdir)
 %   mexmaci64, mexmaca64). The toolbox says it supports the platforms whose
 %   modules it holds. Installed, it needs no compiler.
 %
-%   The toolbox claims MATLAB R2023b or later: the oldest release that the
-%   continuous integration builds the released modules with and tests them
-%   on (the latest is tested too). A MEX file built with a later release is
-%   not supported on an earlier one, so the modules given should be built
-%   with R2023b. Needs MATLAB R2023a or later itself
+%   The toolbox claims MATLAB R2025b or later: the newest of the releases
+%   that the continuous integration builds each platform's released modules
+%   with (.github/matlab-releases.txt: R2023b for Linux, Windows and Apple
+%   silicon, R2025b for Intel Macs, whose runner has only an Xcode that
+%   MathWorks lists from R2025b on) and tests them on (the latest is tested
+%   too). A MEX file built with a later release is not supported on an
+%   earlier one, so each platform's modules should be built with its
+%   release of that list. Needs MATLAB R2023a or later itself
 %   (matlab.addons.toolbox.ToolboxOptions).
 %
 %   Errors
@@ -91,7 +94,7 @@ opts.Description = ['Three compiled functions for spike trains and sampled signa
                     'window, slidedot computes the forward sliding dot product. ' ...
                     'https://github.com/spikefold/spikefold'];
 opts.ToolboxMatlabPath = {root};
-opts.MinimumMatlabRelease = 'R2023b';
+opts.MinimumMatlabRelease = 'R2025b';
 supported = opts.SupportedPlatforms;
 for p = 1:size(platforms, 1)
     if isfield(supported, platforms{p, 2}) || isprop(supported, platforms{p, 2})
