@@ -113,6 +113,21 @@ def _run(command):
         raise RuntimeError(f"{shlex.join(command)}\n{done.stdout}")
 
 
+def _platform_link_flags():
+    """What linking a CPython extension needs beyond -shared here."""
+    if sys.platform == "darwin":
+        # The interpreter's own symbols are bound when the module loads.
+        return ["-undefined", "dynamic_lookup"]
+    if sys.platform == "win32":
+        # MinGW-w64 g++: the interpreter's import library, and the
+        # compiler's runtime libraries inside the module, so that it needs
+        # no DLL of the compiler's beside it.
+        version = f"{sys.version_info[0]}{sys.version_info[1]}"
+        return [f"-L{os.path.join(sys.base_prefix, 'libs')}", f"-lpython{version}",
+                "-static-libgcc", "-static-libstdc++"]
+    return []
+
+
 def _compile_modules(out_dir):
     """Builds every module into out_dir; returns the file names made."""
     manifest = _manifest()
@@ -159,7 +174,8 @@ def _compile_modules(out_dir):
         ldflags = shlex.split(os.environ.get("LDFLAGS", "")) + manifest.get("linkflags", [])
         for module, objs in links.items():
             name = f"_{module}{suffix}"
-            _run(cxx + flags + ["-shared", "-o", os.path.join(out_dir, name)] + objs + ldflags)
+            _run(cxx + flags + ["-shared", "-o", os.path.join(out_dir, name)] + objs
+                 + _platform_link_flags() + ldflags)
             made.append(name)
         return made
 
