@@ -126,23 +126,29 @@ inline Register defaultOf(Register value) {
 class DefaultFloatMode {
 public:
     DefaultFloatMode() : caller_(floatmode::read()), changed_(!floatmode::isDefault(caller_)) {
-        enter();
+        if (changed_) {
+            floatmode::write(floatmode::defaultOf(caller_));
+        }
     }
     ~DefaultFloatMode() { leave(); }
     DefaultFloatMode(const DefaultFloatMode&) = delete;
     DefaultFloatMode& operator=(const DefaultFloatMode&) = delete;
 
-    // The caller's control mode, for the host's own code: before an error
-    // ends the call, around a warning.
+    // The caller's control mode, as it was when the guard began, for the
+    // host's own code: before an error ends the call, around a warning.
     void leave() {
         if (changed_) {
             floatmode::write(floatmode::withStatusNow(caller_));
         }
     }
-    // The default again, after leave().
+    // The default again, after leave(): read again, since the host's code
+    // in between (a warning's handler, a garbage collector's callback) may
+    // have set another mode; written only where the register differs.
     void enter() {
-        if (changed_) {
-            floatmode::write(floatmode::defaultOf(caller_));
+        const floatmode::Register now = floatmode::read();
+        if (!floatmode::isDefault(now)) {
+            changed_ = true;
+            floatmode::write(floatmode::defaultOf(now));
         }
     }
 

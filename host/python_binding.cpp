@@ -21,6 +21,18 @@
 // package's helper; a warning turned into an error ends the call the same
 // way.
 //
+// Floating point: the module computes in the IEEE default mode (its guard,
+// host/float_mode.hpp), and so do the conversions of the inputs, here and in
+// the layer (through in_default_mode), whatever mode the caller's thread is
+// in: SSE's and, for long doubles, the x87 unit's on x86-64. Python code of
+// the caller's (warnings' handlers, garbage collection's callbacks, which
+// may run at any allocation of a Python object) never runs in the module's
+// mode: every use of Python's API from inside the module's call has the
+// caller's mode back, and collection is deferred while a conversion runs in
+// the default mode. The exception flags the thread had raised when a call
+// began are raised again when it ends, on every path (NumPy's casts clear
+// them).
+//
 // The interpreter lock is released once the output exists: every entry
 // makes its host calls before it computes, and the only ones that may come
 // after the output's creation are reads of input data, which need Python
@@ -30,12 +42,14 @@
 #include <pybind11/pybind11.h>
 
 #include <array>
+#include <cfenv>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/call.hpp"
+#include "host/float_mode.hpp"
 #include "host/unset_marker.hpp"
 
 #if !defined(SPIKEFOLD_MODULE)
@@ -51,6 +65,149 @@ namespace py = pybind11;
 namespace host {
 
 namespace {
+
+// The x87 control word, where the compiler reaches it (x86-64 with GCC or
+// Clang; elsewhere long double conversions use the SSE or FPCR mode, or
+// long double is double). The default: every exception masked, round to
+// nearest, 64-bit precision.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SPIKEFOLD_X87_CONTROL 1
+constexpr std::uint16_t kX87Default = 0x037F;
+std::uint16_t x87Control() {
+    std::uint16_t word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+void setX87Control(std::uint16_t word) {
+    __asm__ volatile("fldcw %0" : : "m"(word));
+}
+#endif
+
+// The exception flags raised when it begins are raised again when it ends
+// (set, not raised by arithmetic: no trap), whatever cleared them between.
+class KeptFlags {
+public:
+    KeptFlags() : raised_(std::fetestexcept(FE_ALL_EXCEPT)) {
+        if (raised_ != 0) {
+            std::fegetexceptflag(&saved_, raised_);
+        }
+    }
+    ~KeptFlags() {
+        if (raised_ != 0) {
+            const int lost = raised_ & ~std::fetestexcept(FE_ALL_EXCEPT);
+            if (lost != 0) {
+                std::fesetexceptflag(&saved_, lost);
+            }
+        }
+    }
+    KeptFlags(const KeptFlags&) = delete;
+    KeptFlags& operator=(const KeptFlags&) = delete;
+
+private:
+    int raised_;
+    std::fexcept_t saved_{};
+};
+
+// The thread in the default mode for a conversion's lifetime (the SSE or
+// FPCR register as under the module's guard, and the x87 control word),
+// and the caller's control bits back at its end, the flags raised since
+// kept.
+class ConversionMode {
+public:
+    ConversionMode() : caller_(floatmode::read()), changed_(!floatmode::isDefault(caller_)) {
+        if (changed_) {
+            floatmode::write(floatmode::defaultOf(caller_));
+        }
+#if defined(SPIKEFOLD_X87_CONTROL)
+        x87_ = x87Control();
+        if (x87_ != kX87Default) {
+            setX87Control(kX87Default);
+        }
+#endif
+    }
+    ~ConversionMode() {
+#if defined(SPIKEFOLD_X87_CONTROL)
+        if (x87_ != kX87Default) {
+            setX87Control(x87_);
+        }
+#endif
+        if (changed_) {
+            floatmode::write(floatmode::withStatusNow(caller_));
+        }
+    }
+    ConversionMode(const ConversionMode&) = delete;
+    ConversionMode& operator=(const ConversionMode&) = delete;
+
+private:
+    floatmode::Register caller_;
+    bool changed_;
+#if defined(SPIKEFOLD_X87_CONTROL)
+    std::uint16_t x87_ = kX87Default;
+#endif
+};
+
+// Automatic garbage collection deferred for its lifetime (the interpreter
+// lock held), so that no callback of the caller's runs in the default mode
+// a conversion holds; collection goes on at the next allocation after.
+class CollectionDeferred {
+public:
+    CollectionDeferred() : wasEnabled_(disable()) {}
+    ~CollectionDeferred() {
+        if (wasEnabled_) {
+            enable();
+        }
+    }
+    CollectionDeferred(const CollectionDeferred&) = delete;
+    CollectionDeferred& operator=(const CollectionDeferred&) = delete;
+
+private:
+#if PY_VERSION_HEX >= 0x030A0000
+    static bool disable() { return PyGC_Disable() != 0; }
+    static void enable() { PyGC_Enable(); }
+#else
+    static bool disable() {
+        const py::module_ gc = py::module_::import("gc");
+        const bool was = py::cast<bool>(gc.attr("isenabled")());
+        gc.attr("disable")();
+        return was;
+    }
+    static void enable() {
+        PyObject* done = PyObject_CallMethod(py::module_::import("gc").ptr(), "enable", nullptr);
+        Py_XDECREF(done);
+    }
+#endif
+    bool wasEnabled_;
+};
+
+// A conversion by Python code (NumPy's): the flags kept, collection
+// deferred, the default mode.
+struct PythonConversion {
+    KeptFlags flags;
+    CollectionDeferred collection;
+    ConversionMode mode;
+};
+
+// The caller's mode for the binding's use of Python's API from inside the
+// module's call, the module's again after it (also when an exception leaves
+// it: the guard then gives the caller's mode back as the call ends).
+class CallersMode {
+public:
+    explicit CallersMode(DefaultFloatMode* guard) : guard_(guard) {
+        if (guard_ != nullptr) {
+            guard_->leave();
+        }
+    }
+    ~CallersMode() {
+        if (guard_ != nullptr) {
+            guard_->enter();
+        }
+    }
+    CallersMode(const CallersMode&) = delete;
+    CallersMode& operator=(const CallersMode&) = delete;
+
+private:
+    DefaultFloatMode* guard_;
+};
 
 // The flags of an input's description; the same values in spikefold/_api.py.
 constexpr int kNumberClass = 1;
@@ -199,9 +356,9 @@ void convertAll(const Py_buffer& buffer, std::vector<double>& out) {
 }
 
 // The elements of `object` converted to doubles into input.converted, where
-// it is a contiguous column-major buffer of native integers: in the module's
-// floating-point mode (the thread runs in it while the module runs), so
-// with the conversion the module's own, whatever mode the caller is in.
+// it is a contiguous column-major buffer of native integers: in the default
+// floating-point mode, so with the conversion the module's own, whatever
+// mode the caller is in.
 // False for any other object.
 bool convertIntegers(Input& input, const py::object& object) {
     Py_buffer buffer;
@@ -216,6 +373,7 @@ bool convertIntegers(Input& input, const py::object& object) {
     if (format[0] != '\0' && format[1] == '\0' && std::strchr("bBhHiIlLqQ", format[0]) != nullptr) {
         const bool isSigned = format[0] >= 'a';
         done = true;
+        const ConversionMode mode;
         switch (buffer.itemsize) {
             case 1:
                 isSigned ? convertAll<std::int8_t>(buffer, input.converted)
@@ -311,13 +469,15 @@ bool Call::isSparse(int i) const {
 // In place where the elements already are what the module reads; otherwise
 // (strided, C-ordered with more than one row and column, another type or
 // byte order, misaligned, complex) a column-major copy of the real parts,
-// made by the package's helper with the lock held.
+// made by the package's helper with the lock held, in the default mode with
+// collection deferred. Python's API is used in the caller's mode.
 const double* Call::realData(int i) {
     CallRecord& c = py_(binding_);
     Input& input = c.inputs[static_cast<std::size_t>(i)];
     if (input.data != nullptr) {
         return input.data;
     }
+    const CallersMode callers(mode_);
     const bool wasReleased = c.released != nullptr;
     c.holdLock();
     if ((input.flags & kComplex) != 0 || !takeBuffer(input, input.array)) {
@@ -329,7 +489,11 @@ const double* Call::realData(int i) {
             }
             return input.data;
         }
-        input.columnMajor = package("spikefold._api").attr("_column_major")(input.array);
+        const py::object columnMajor = package("spikefold._api").attr("_column_major");
+        {
+            const PythonConversion conversion;
+            input.columnMajor = columnMajor(input.array);
+        }
         if (!takeBuffer(input, input.columnMajor)) {
             throw CallFailed{"spikefold:internal", "the column-major copy is not readable"};
         }
@@ -346,6 +510,7 @@ double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, F
     if (slot < 0 || slot >= c.results || slot >= static_cast<int>(c.outputs.size())) {
         throw CallFailed{"spikefold:binding", "an output was made in a slot the call lacks"};
     }
+    const CallersMode callers(mode_);
     c.holdLock();
     const OutputMakers& makers = outputMakers();
     py::object& output = c.outputs[static_cast<std::size_t>(slot)];
@@ -413,6 +578,8 @@ std::uint64_t countOf(PyObject* value) {
 // of the same elements, where bit 0 of flat is set), or a tuple of the
 // results when more than one is asked for (result s 1-D where bit s is).
 py::object call(PyObject* inputs, int results, int flat) {
+    // First made, last ended: after the record's and the error's Python code.
+    const host::KeptFlags flags;
     host::CallRecord record;
     record.results = results < 1 ? 1 : results;
     record.flat = flat;
@@ -511,6 +678,25 @@ PyObject* callEntry(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     return nullptr;
 }
 
+// in_default_mode(function, *args): function(*args) with the thread in the
+// default floating-point mode and automatic collection deferred; the
+// caller's control bits back after it and the flags raised before it still
+// raised. The layer's conversions of inputs run under it.
+PyObject* inDefaultModeEntry(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs < 1) {
+        PyErr_SetString(PyExc_TypeError, "in_default_mode(function, *args) needs a function");
+        return nullptr;
+    }
+    const host::PythonConversion conversion;
+    return PyObject_Vectorcall(args[0], args + 1, static_cast<std::size_t>(nargs - 1), nullptr);
+}
+
+PyMethodDef inDefaultModeMethod = {
+    "in_default_mode",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(inDefaultModeEntry)), METH_FASTCALL,
+    "in_default_mode(function, *args)\n\nfunction(*args) in the IEEE default floating-point mode, "
+    "garbage collection deferred; the caller's mode and raised flags kept."};
+
 PyMethodDef callMethod = {
     "call", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(callEntry)), METH_FASTCALL,
     "call(inputs, results=1, flat=0)\n\nRuns the module on inputs described as "
@@ -544,4 +730,6 @@ PYBIND11_MODULE(SPIKEFOLD_CONCAT(_, SPIKEFOLD_MODULE), m) {
     m.attr("unset_marker_bits") = py::none();
 #endif
     m.attr("call") = py::reinterpret_steal<py::object>(PyCFunction_New(&callMethod, nullptr));
+    m.attr("in_default_mode") =
+        py::reinterpret_steal<py::object>(PyCFunction_New(&inDefaultModeMethod, nullptr));
 }

@@ -26,6 +26,13 @@ except ImportError:  # NumPy before 1.25
 
 __all__ = ["densify", "pulsesum", "slidedot"]
 
+# in_default_mode(function, *args): function(*args) with the thread in the
+# IEEE default floating-point mode (the modules' own), garbage collection
+# deferred until it returns, and the caller's mode and raised exception
+# flags kept. Every conversion of an input runs under it, so that its bits
+# are the default mode's whatever mode the caller's thread is in.
+_in_default_mode = _densify.in_default_mode
+
 # The flags of an input's description, as the binding reads them.
 _NUMBER_CLASS = 1
 _COMPLEX = 2
@@ -91,7 +98,7 @@ def _describe(obj, column):
         rows, cols = _counts(tuple(obj.shape), column)
         return (flags, rows, cols, None), len(obj.shape)
     try:
-        array = np.asarray(obj)
+        array = _in_default_mode(np.asarray, obj)
     except (TypeError, ValueError):
         return (0, 1, 1, None), 0
     kind = array.dtype.kind
@@ -122,7 +129,7 @@ def _numbers_of(array):
     else:
         return array, "O"
     try:
-        converted = array.astype(dtype)
+        converted = _in_default_mode(array.astype, dtype)
     except (TypeError, ValueError, ArithmeticError):
         return array, "O"
     return converted, converted.dtype.kind
@@ -131,7 +138,8 @@ def _numbers_of(array):
 def _column_major(array):
     """The real parts of array as contiguous, aligned, native float64 in
     Fortran order: the array itself where it already is, else a copy. The
-    binding calls it for the inputs it cannot read in place."""
+    binding calls it for the inputs it cannot read in place, in the default
+    floating-point mode."""
     if np.iscomplexobj(array):
         array = array.real
     return np.require(array, dtype=np.float64, requirements=("F", "A"))
@@ -216,7 +224,7 @@ def _is_bool(obj):
     if _is_sparse(obj):
         return np.dtype(obj.dtype).kind == "b"
     try:
-        return np.asarray(obj).dtype.kind == "b"
+        return _in_default_mode(np.asarray, obj).dtype.kind == "b"
     except (TypeError, ValueError):
         return False
 
@@ -243,7 +251,7 @@ def _time_axis_first(obj, axis):
         _normalized_axis(axis, 2)
         return obj, None
     try:
-        array = obj if isinstance(obj, np.ndarray) else np.asarray(obj)
+        array = obj if isinstance(obj, np.ndarray) else _in_default_mode(np.asarray, obj)
     except (TypeError, ValueError):
         return obj, None
     index = _normalized_axis(axis, array.ndim)
