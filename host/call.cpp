@@ -3,6 +3,7 @@
 #include "host/call.hpp"
 
 #include "host/float_mode.hpp"
+#include "host/threads.hpp"
 
 namespace host {
 
@@ -35,6 +36,34 @@ void Call::warnWithId(const char* id, const char* message) {
     reportWarning(id, message);
     if (mode_ != nullptr) {
         mode_->enter();
+    }
+}
+
+int Call::threadsFor(std::int64_t terms) {
+    threads_ = terms < kThreadedFromTerms ? 1 : threadsForCall(hostThreadLimit());
+    return threads_;
+}
+
+void Call::compute(const WorkPieces& work) {
+    if (work.count <= 0) return;
+    if (work.count == 1) {
+        work.run(work.plan, 0);
+        return;
+    }
+    // The host is asked in the caller's floating-point mode.
+    struct Watch {
+        Call* call;
+        static bool pending(void* context) {
+            Call& call = *static_cast<Watch*>(context)->call;
+            if (call.mode_ != nullptr) call.mode_->leave();
+            const bool interrupted = call.interruptPending();
+            if (call.mode_ != nullptr) call.mode_->enter();
+            return interrupted;
+        }
+    } watch{this};
+    if (!runPieces(work, threads_, InterruptWatch{&Watch::pending, &watch})) {
+        if (mode_ != nullptr) mode_->leave();
+        reportInterrupt();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kernels/double_matrix.hpp"
+#include "kernels/work_pieces.hpp"
 
 namespace host {
 
@@ -70,6 +71,16 @@ public:
     // identifier off; the call goes on (or ends, where the caller made the
     // warning an error).
     void reportWarning(const char* id, const char* message);
+    // Whether the user interrupted the host (Ctrl-C) since the call began,
+    // asked on the calling thread while the pieces run; false where the
+    // host has no documented way to tell.
+    bool interruptPending();
+    // Ends the call as the host ends an interrupted one (no output); only
+    // after interruptPending() said so.
+    [[noreturn]] void reportInterrupt();
+    // A bound the host itself sets on the threads of a call (MATLAB's
+    // maxNumCompThreads), 0 for none.
+    int hostThreadLimit();
 
     // ---- helpers over them, shared by every host (call.cpp) ----
 
@@ -98,9 +109,20 @@ public:
     // Number of elements, counted in 64 bits.
     std::uint64_t elementCount(int i) const;
 
+    // The threads to cut work of `terms` terms for: 1 below
+    // kThreadedFromTerms (no setting or system is asked), else
+    // host/threads.hpp's count within hostThreadLimit().
+    int threadsFor(std::int64_t terms);
+    // Runs the pieces, the last step of an entry: one piece on this thread
+    // alone, more on the threads threadsFor gave, this thread watching for
+    // the host's interrupt between its pieces. An interrupt stops the run
+    // and ends the call as the host ends an interrupted one.
+    void compute(const WorkPieces& work);
+
 private:
     CallRecord* binding_;
     DefaultFloatMode* mode_ = nullptr;  // while run() runs the entry
+    int threads_ = 1;                   // from threadsFor, for compute
 };
 
 // The module's entry, defined once per module under modules/; the binding

@@ -147,6 +147,18 @@ void Call::reportWarning(const char* id, const char* message) {
     mexWarnMsgIdAndTxt(id, "%s", message);
 }
 
+bool Call::interruptPending() {
+    return false;
+}
+
+void Call::reportInterrupt() {
+    reportError("spikefold:interrupted", "interrupted");
+}
+
+int Call::hostThreadLimit() {
+    return 0;
+}
+
 }  // namespace host
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

@@ -189,6 +189,18 @@ void Call::reportWarning(const char* id, const char* message) {
     warning_with_id(id, "%s: %s", kModuleName, message);
 }
 
+bool Call::interruptPending() {
+    return false;
+}
+
+void Call::reportInterrupt() {
+    reportError("spikefold:interrupted", "interrupted");
+}
+
+int Call::hostThreadLimit() {
+    return 0;
+}
+
 }  // namespace host
 
 #define SPIKEFOLD_DEFUN(name) DEFUN_DLD(name, args, nargout, kModuleHelp)

@@ -558,6 +558,18 @@ void Call::reportWarning(const char* id, const char* message) {
     package("spikefold._errors").attr("_warn")(id, message);
 }
 
+bool Call::interruptPending() {
+    return false;
+}
+
+void Call::reportInterrupt() {
+    reportError("spikefold:interrupted", "interrupted");
+}
+
+int Call::hostThreadLimit() {
+    return 0;
+}
+
 }  // namespace host
 
 namespace {
