@@ -24,6 +24,7 @@ struct Problem {
     double* y;
     Index n;
     Index m;
+    Index outputs;  // outputs 0 .. outputs - 1 are computed (outputs <= n)
 
     // Number of terms in the sum of output i.
     Index terms(Index i) const { return std::min(m, n - i); }
@@ -37,6 +38,7 @@ Problem problemOf(const ConstDoubleMatrix& signal, const ConstDoubleMatrix& kern
     p.y = output.data;
     p.n = signal.rows > 0 ? std::max<Index>(signal.cols, 0) : 0;
     p.m = kernel.rows > 0 ? std::max<Index>(kernel.cols, 0) : 0;
+    p.outputs = p.n;
     return p;
 }
 
@@ -77,7 +79,7 @@ SPIKEFOLD_INLINE void addTerm(Vec* acc, const double* xs, double hl, Index l) {
     }
 }
 
-// Outputs [from, n) in blocks of Lanes * Vectors consecutive outputs, the
+// Outputs [from, outputs) in blocks of Lanes * Vectors consecutive outputs, the
 // last fewer than a block by the scalar loop. Every output has its own lane
 // of an accumulator; for l ascending, each lane takes the rounded product
 // h[l] * x[i + l] and adds it to its running sum. The terms all outputs of a
@@ -91,7 +93,7 @@ template <class Vec, int Lanes, int Vectors, int FixedM>
 SPIKEFOLD_INLINE void slideBlocks(const Problem& p, Index from) {
     constexpr Index width = Index{Lanes} * Vectors;
     Index i0 = from;
-    for (; i0 + width <= p.n; i0 += width) {
+    for (; i0 + width <= p.outputs; i0 += width) {
         const Index common = p.terms(i0 + width - 1);
         Vec acc[Vectors];
         SPIKEFOLD_UNROLL
@@ -117,7 +119,7 @@ SPIKEFOLD_INLINE void slideBlocks(const Problem& p, Index from) {
             finishCutShort(p, i0, width, common);
         }
     }
-    slideScalar(p, i0, p.n);
+    slideScalar(p, i0, p.outputs);
 }
 
 // Kernels of at least this many elements take interleaved tiles
@@ -150,7 +152,8 @@ SPIKEFOLD_INLINE Index slideInterleaved(const Problem& p) {
     const Index S = (rowCapacity - chunk) / Vectors * Vectors;  // outputs per stripe
 
     Index T0 = 0;
-    for (; T0 + Index{Lanes} * S + p.m - 1 <= p.n; T0 += Index{Lanes} * S) {
+    for (; T0 + Index{Lanes} * S + p.m - 1 <= p.n && T0 + Index{Lanes} * S <= p.outputs;
+         T0 += Index{Lanes} * S) {
         for (Index l0 = 0; l0 < p.m; l0 += chunk) {
             const Index count = std::min(chunk, p.m - l0);
             // Row k of this pass: x[T0 + j * S + l0 + k] in lane j, for the
@@ -251,7 +254,7 @@ SPIKEFOLD_INLINE void slideAnyLength(const Problem& p) {
 template <class Vec, int Lanes>
 SPIKEFOLD_INLINE void slideOnPath(const Problem& p) {
     if constexpr (Lanes == 1) {
-        slideScalar(p, 0, p.n);
+        slideScalar(p, 0, p.outputs);
     } else {
         constexpr int vectors = Lanes == 4 ? 8 : 6;
         constexpr int interleavedVectors = Lanes == 2 ? 6 : 12;
@@ -260,6 +263,57 @@ SPIKEFOLD_INLINE void slideOnPath(const Problem& p) {
 }
 
 SPIKEFOLD_PATH_FUNCTIONS(slideOn)
+
+// Lags first .. first + count - 1 of signal x (n samples) and kernel h (m
+// elements) into y[0 .. count - 1], y[i] at lag first + i, each sum in the
+// order forwardSlidingDot states, by forward problems on the path:
+//   lags 0 .. n - 1: the forward outputs at those lags, a problem whose
+//     signal starts at the first lag and whose output count is limited;
+//   lags -(m - 1) .. -1: lag k sums h[l] x[k + l] for l = -k .. up, which
+//     is, with j = k + l ascending from 0, x[j] h[-k + j]: the forward
+//     output at lag -k of the problem with signal and kernel swapped (each
+//     product the same rounded value, as multiplication commutes exactly,
+//     the terms in the same order). That problem's outputs run the other
+//     way, so they are computed into place and then reversed;
+//   every other lag has no term: +0.
+void slideLags(SimdPath path, const double* x, Index n, const double* h, Index m, Index first,
+               double* y, Index count) {
+    const Index end = first + count;
+    // Lags before -(m - 1), or from n on: no term.
+    for (Index i = 0; i < count; ++i) {
+        const Index lag = first + i;
+        if (lag <= -m || lag >= n) y[i] = 0.0;
+    }
+    const Index negFrom = std::max(first, -(m - 1));
+    const Index negTo = std::min(end, Index{0});  // lags negFrom .. negTo - 1
+    if (negFrom < negTo) {
+        Problem q;
+        q.x = h + (1 - negTo);  // the swapped problem's signal, from output 1 - negTo on
+        q.n = m - (1 - negTo);
+        q.h = x;
+        q.m = n;
+        q.y = y + (negFrom - first);
+        q.outputs = negTo - negFrom;
+        runOnPath(path, slideOnPaths, q);
+        std::reverse(q.y, q.y + q.outputs);
+    }
+    const Index posFrom = std::max(first, Index{0});
+    const Index posTo = std::min(end, n);  // lags posFrom .. posTo - 1
+    if (posFrom < posTo) {
+        Problem q;
+        q.x = x + posFrom;
+        q.n = n - posFrom;
+        q.h = h;
+        q.m = m;
+        q.y = y + (posFrom - first);
+        q.outputs = posTo - posFrom;
+        runOnPath(path, slideOnPaths, q);
+    }
+}
+
+Index lengthOf(const ConstDoubleMatrix& a) {
+    return a.rows > 0 ? std::max<Index>(a.cols, 0) : 0;
+}
 
 }  // namespace
 
@@ -275,4 +329,68 @@ void forwardSlidingDotWith(SimdPath path, const ConstDoubleMatrix& signal,
 void forwardSlidingDot(const ConstDoubleMatrix& signal, const ConstDoubleMatrix& kernel,
                        const DoubleMatrix& output) {
     forwardSlidingDotWith(simdPathForElements(signal.cols), signal, kernel, output);
+}
+
+void slidingDotLagsWith(SimdPath path, const ConstDoubleMatrix& signal,
+                        const ConstDoubleMatrix& kernel, std::int64_t firstLag,
+                        const DoubleMatrix& output) {
+    slideLags(path, signal.data, lengthOf(signal), kernel.data, lengthOf(kernel),
+              static_cast<Index>(firstLag), output.data, lengthOf(output));
+}
+
+void slidingDotLags(const ConstDoubleMatrix& signal, const ConstDoubleMatrix& kernel,
+                    std::int64_t firstLag, const DoubleMatrix& output) {
+    slidingDotLagsWith(simdPathForElements(lengthOf(output)), signal, kernel, firstLag, output);
+}
+
+std::int64_t slidingDotTerms(const SlidingDotPlan& plan) {
+    const std::int64_t perOutput = std::max<std::int64_t>(1, std::min(plan.n, plan.m));
+    return plan.channels * plan.count * perOutput;
+}
+
+WorkPieces slidingDotPieces(const SlidingDotPlan& plan) {
+    WorkPieces work;
+    work.count = plan.channels > 0 && plan.count > 0 ? std::max<std::int64_t>(plan.pieces, 1) : 0;
+    work.run = runSlidingDotPiece;
+    work.plan = &plan;
+    return work;
+}
+
+// Piece p of P covers the outputs p * T / P .. (p + 1) * T / P - 1 of the
+// T = channels * count in channel-major order: a run of lags of one channel,
+// or the end of one and the start of the next ones. Each run is one lags
+// call; a strided output (lagStep > 1) is computed in blocks of kBlock into
+// a buffer on the stack and copied to its places.
+void runSlidingDotPiece(const void* planAddress, std::int64_t piece) {
+    const SlidingDotPlan& plan = *static_cast<const SlidingDotPlan*>(planAddress);
+    const std::int64_t total = plan.channels * plan.count;
+    const std::int64_t pieces = std::max<std::int64_t>(plan.pieces, 1);
+    // total * piece fits: total <= 2^62 is far above any output a host makes.
+    const std::int64_t from = total / pieces * piece + total % pieces * piece / pieces;
+    const std::int64_t to = total / pieces * (piece + 1) + total % pieces * (piece + 1) / pieces;
+    const ConstDoubleMatrix kernel{1, static_cast<std::int32_t>(plan.m), plan.kernel};
+    for (std::int64_t at = from; at < to;) {
+        const std::int64_t channel = at / plan.count;
+        const std::int64_t k0 = at % plan.count;
+        const std::int64_t k1 = std::min(plan.count, k0 + (to - at));
+        const ConstDoubleMatrix signal{1, static_cast<std::int32_t>(plan.n),
+                                       plan.signals + channel * plan.signalStride};
+        double* out = plan.outputs + channel * plan.channelStep;
+        if (plan.lagStep == 1) {
+            slidingDotLagsWith(plan.path, signal, kernel, plan.firstLag + k0,
+                               DoubleMatrix{1, static_cast<std::int32_t>(k1 - k0), out + k0});
+        } else {
+            constexpr std::int64_t kBlock = 256;
+            double block[kBlock];
+            for (std::int64_t k = k0; k < k1; k += kBlock) {
+                const std::int64_t count = std::min(kBlock, k1 - k);
+                slidingDotLagsWith(plan.path, signal, kernel, plan.firstLag + k,
+                                   DoubleMatrix{1, static_cast<std::int32_t>(count), block});
+                for (std::int64_t i = 0; i < count; ++i) {
+                    out[(k + i) * plan.lagStep] = block[i];
+                }
+            }
+        }
+        at += k1 - k0;
+    }
 }

@@ -131,6 +131,27 @@ inline void slidingDot(const ConstDoubleMatrix& x, const ConstDoubleMatrix& h,
     }
 }
 
+// Sliding dot product at lags firstLag .. firstLag + count - 1 (count =
+// y.cols): y(i) = sum over l = 0 .. m - 1 with 0 <= k + l < n of h(l) x(k + l),
+// k = firstLag + i, from +0.0 with l ascending.
+inline void slidingDotLags(const ConstDoubleMatrix& x, const ConstDoubleMatrix& h,
+                           std::int64_t firstLag, const DoubleMatrix& y) {
+    SPIKEFOLD_ROUND_EACH_OPERATION
+    const std::int64_t n = x.rows > 0 ? x.cols : 0;
+    const std::int64_t m = h.rows > 0 ? h.cols : 0;
+    const std::int64_t count = y.rows > 0 ? y.cols : 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t k = firstLag + i;
+        double acc = SPIKEFOLD_ROUNDED(0.0);
+        for (std::int64_t l = 0; l < m; ++l) {
+            if (k + l < 0 || k + l >= n) continue;
+            const double product = SPIKEFOLD_ROUNDED(h.data[l] * x.data[k + l]);
+            acc = acc + product;
+        }
+        y.data[i] = acc;
+    }
+}
+
 // The spikes after pulsesum's stop that would have added to the window,
 // found by summing again with each of them in the stop's place (waveforms
 // of ones, so every term shows); -1 where the answer depends on the skip
