@@ -40,7 +40,16 @@ void Call::warnWithId(const char* id, const char* message) {
 }
 
 int Call::threadsFor(std::int64_t terms) {
-    threads_ = terms < kThreadedFromTerms ? 1 : threadsForCall(hostThreadLimit());
+    if (terms < kThreadedFromTerms) {
+        threads_ = 1;
+        return threads_;
+    }
+    // The host's bound is the host's code (MATLAB runs a function for it):
+    // asked in the caller's floating-point mode.
+    if (mode_ != nullptr) mode_->leave();
+    const int limit = hostThreadLimit();
+    if (mode_ != nullptr) mode_->enter();
+    threads_ = threadsForCall(limit);
     return threads_;
 }
 

@@ -8,11 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 
 #include "host/call.hpp"
 #include "host/export.hpp"
 #include "host/huge_pages.hpp"
+#include "host/threads.hpp"
 #include "mex.h"
+
+// Octave's mex.h defines HAVE_OCTAVE, MATLAB's does not: a MEX module
+// built by Octave's mkoctfile --mex runs in Octave and is linked against
+// its libraries, so it asks for an interrupt as Octave's own compiled
+// functions do. MATLAB's builds include no Octave header.
+#if defined(HAVE_OCTAVE)
+#include <octave/quit.h>
+#endif
 
 // The entry the host looks up, defined at the end of this file: the one
 // symbol the module exports.
@@ -26,6 +36,9 @@ struct CallRecord {
     int nrhs;
     const mxArray** prhs;
     mxArray** plhs;
+    // What Octave's check of its signals threw between the pieces, thrown
+    // again once the threads are joined (Octave's MEX route only).
+    std::exception_ptr interrupt = nullptr;
 };
 
 namespace {
@@ -33,6 +46,12 @@ namespace {
 const CallRecord& mex(const CallRecord* binding) {
     return *binding;
 }
+
+#if defined(HAVE_OCTAVE)
+CallRecord& mexRecord(CallRecord* binding) {
+    return *binding;
+}
+#endif
 
 }  // namespace
 
@@ -147,17 +166,75 @@ void Call::reportWarning(const char* id, const char* message) {
     mexWarnMsgIdAndTxt(id, "%s", message);
 }
 
+#if defined(HAVE_OCTAVE)
+// In Octave: its documented check for compiled code, OCTAVE_QUIT
+// (octave_quit()), which has Octave handle a caught signal and throws
+// octave::interrupt_exception for a Ctrl-C. The exception is kept, not let
+// through the pieces' run, and thrown again by reportInterrupt once the
+// threads are joined; a signal handled without one lets the call go on.
+bool Call::interruptPending() {
+    CallRecord& c = mexRecord(binding_);
+    if (c.interrupt) return true;
+    try {
+        octave_quit();
+    } catch (...) {
+        c.interrupt = std::current_exception();
+        return true;
+    }
+    return false;
+}
+
+void Call::reportInterrupt() {
+    CallRecord& c = mexRecord(binding_);
+    if (c.interrupt) {
+        std::exception_ptr interrupt = c.interrupt;
+        c.interrupt = nullptr;
+        std::rethrow_exception(interrupt);
+    }
+    throw octave::interrupt_exception();
+}
+
+// Octave sets no bound of its own on a module's threads.
+int Call::hostThreadLimit() {
+    return 0;
+}
+#else
+// MATLAB documents no way for a MEX function to ask whether the user
+// pressed Ctrl-C: the call runs to its end, and MATLAB sees the interrupt
+// after it.
 bool Call::interruptPending() {
     return false;
 }
 
 void Call::reportInterrupt() {
-    reportError("spikefold:interrupted", "interrupted");
+    reportError("spikefold:internal", "the call was interrupted");
 }
 
+// maxNumCompThreads, through mexCallMATLABWithTrap: the bound a MATLAB
+// session sets on its computational threads (1 in a parallel pool's
+// workers, the -singleCompThread option, or the user's own setting). A call
+// that fails, or an answer that is not a whole number from 1 on, sets no
+// bound.
 int Call::hostThreadLimit() {
-    return 0;
+    mxArray* answer = nullptr;
+    mxArray* failure = mexCallMATLABWithTrap(1, &answer, 0, nullptr, "maxNumCompThreads");
+    if (failure != nullptr) {
+        mxDestroyArray(failure);
+        return 0;
+    }
+    int limit = 0;
+    if (answer != nullptr) {
+        if (mxIsDouble(answer) && !mxIsComplex(answer) && mxGetNumberOfElements(answer) == 1) {
+            const double count = mxGetScalar(answer);
+            if (count >= 1.0) {
+                limit = count >= kMostThreads ? kMostThreads : static_cast<int>(count);
+            }
+        }
+        mxDestroyArray(answer);
+    }
+    return limit;
 }
+#endif
 
 }  // namespace host
 

@@ -9,10 +9,12 @@
 // real parts of a complex input are copied, since Octave stores them
 // interleaved.
 #include <octave/oct.h>
+#include <octave/quit.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <type_traits>
 
@@ -64,6 +66,9 @@ struct CallRecord {
     // becomes a scalar).
     std::array<std::optional<NDArray>, 2> outputs;
     int created = 0;  // how many slots from 0 on hold an output
+    // What Octave's own check of its signals threw between the pieces (an
+    // interrupt), thrown again once the threads are joined.
+    std::exception_ptr interrupt;
 
     Shape shapeOf(int i) {
         if (i < kKept && shapes[static_cast<std::size_t>(i)].known) {
@@ -189,14 +194,37 @@ void Call::reportWarning(const char* id, const char* message) {
     warning_with_id(id, "%s: %s", kModuleName, message);
 }
 
+// Octave's documented check for compiled code, OCTAVE_QUIT (octave_quit()):
+// where a signal was caught, it has Octave handle it, and a Ctrl-C throws
+// octave::interrupt_exception. Thrown here, it would leave the pieces'
+// threads running; it is kept and thrown again by reportInterrupt, after
+// they are joined. A signal Octave handles without an exception lets the
+// call go on.
 bool Call::interruptPending() {
+    CallRecord& c = oct(binding_);
+    if (c.interrupt) return true;
+    try {
+        octave_quit();
+    } catch (...) {
+        c.interrupt = std::current_exception();
+        return true;
+    }
     return false;
 }
 
+// The interrupt as Octave threw it: the interpreter ends the call as it ends
+// any interrupted builtin (no result assigned, back to the prompt).
 void Call::reportInterrupt() {
-    reportError("spikefold:interrupted", "interrupted");
+    CallRecord& c = oct(binding_);
+    if (c.interrupt) {
+        std::exception_ptr interrupt = c.interrupt;
+        c.interrupt = nullptr;
+        std::rethrow_exception(interrupt);
+    }
+    throw octave::interrupt_exception();
 }
 
+// Octave sets no bound of its own on a compiled function's threads.
 int Call::hostThreadLimit() {
     return 0;
 }

@@ -50,6 +50,7 @@
 
 #include "host/call.hpp"
 #include "host/float_mode.hpp"
+#include "host/threads.hpp"
 #include "host/unset_marker.hpp"
 
 #if !defined(SPIKEFOLD_MODULE)
@@ -243,6 +244,8 @@ struct CallRecord {
     std::array<py::object, 2> outputs;  // the results made, slot 0 first
     // The thread state while the interpreter lock is released, else null.
     PyThreadState* released = nullptr;
+    // A signal's handler raised between the pieces: its exception is set.
+    bool interrupted = false;
 
     CallRecord() = default;
     CallRecord(const CallRecord&) = delete;
@@ -558,14 +561,37 @@ void Call::reportWarning(const char* id, const char* message) {
     package("spikefold._errors").attr("_warn")(id, message);
 }
 
+// Python's own check, PyErr_CheckSignals, with the lock taken back for it
+// (in the caller's floating-point mode: the run's watch has left the
+// module's): on the main thread it runs the handlers of the signals caught
+// since, and a handler's exception (KeyboardInterrupt for a Ctrl-C) stays
+// set for reportInterrupt to raise once the threads are joined. Elsewhere
+// it asks nothing and says no.
 bool Call::interruptPending() {
-    return false;
+    CallRecord& c = py_(binding_);
+    if (c.interrupted) {
+        return true;
+    }
+    const bool wasReleased = c.released != nullptr;
+    c.holdLock();
+    c.interrupted = PyErr_CheckSignals() != 0;
+    if (wasReleased) {
+        c.releaseLock();
+    }
+    return c.interrupted;
 }
 
+// Raises the handler's exception, the lock held.
 void Call::reportInterrupt() {
-    reportError("spikefold:interrupted", "interrupted");
+    CallRecord& c = py_(binding_);
+    c.holdLock();
+    if (PyErr_Occurred() == nullptr) {
+        PyErr_SetNone(PyExc_KeyboardInterrupt);
+    }
+    throw py::error_already_set();
 }
 
+// Python sets no bound of its own on a module's threads.
 int Call::hostThreadLimit() {
     return 0;
 }
@@ -742,6 +768,14 @@ PYBIND11_MODULE(SPIKEFOLD_CONCAT(_, SPIKEFOLD_MODULE), m) {
     m.attr("unset_marker_bits") = py::none();
 #endif
     m.attr("call") = py::reinterpret_steal<py::object>(PyCFunction_New(&callMethod, nullptr));
+    // What spikefold.get_num_threads reads: the count as every module
+    // computes it, from the same code.
+    m.def(
+        "threads_for_call", [] { return host::threadsForCall(0); },
+        "The threads a large call uses now: SPIKEFOLD_NUM_THREADS, else the CPUs available.");
+    m.def(
+        "cpus_available", [] { return host::cpusAvailable(); },
+        "The CPUs this process may run on (its affinity mask and CPU quota).");
     m.attr("in_default_mode") =
         py::reinterpret_steal<py::object>(PyCFunction_New(&inDefaultModeMethod, nullptr));
 }

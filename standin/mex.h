@@ -131,6 +131,12 @@ void mexWarnMsgIdAndTxt(const char* id, const char* format, ...);
 bool mxIsNumeric(const mxArray* array);
 bool mxIsComplex(const mxArray* array);
 bool mxIsSparse(const mxArray* array);
+bool mxIsDouble(const mxArray* array);
+double mxGetScalar(const mxArray* array);
+void mxDestroyArray(mxArray* array);
+/* Calls a host function; NULL on success, else the error (an MException). */
+mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                               const char* functionName);
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 

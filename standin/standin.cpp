@@ -2,10 +2,12 @@
 // call, and a call wrapper that ends a call on an error as the host does.
 #include "standin/standin.hpp"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -290,6 +292,30 @@ void releaseAll() {
     arena().clear();
 }
 
+namespace {
+
+double& compThreads() {
+    static double count = std::numeric_limits<double>::quiet_NaN();
+    return count;
+}
+
+std::vector<HostCall>& hostCalls() {
+    static std::vector<HostCall> calls;
+    return calls;
+}
+
+}  // namespace
+
+void setMaxNumCompThreads(double count) {
+    compThreads() = count;
+}
+
+std::vector<HostCall> takeHostCalls() {
+    std::vector<HostCall> calls;
+    calls.swap(hostCalls());
+    return calls;
+}
+
 }  // namespace standin
 
 using standin::raise;
@@ -447,6 +473,39 @@ bool mxIsComplex(const mxArray* array) {
 
 bool mxIsSparse(const mxArray* array) {
     return array->isSparse;
+}
+
+bool mxIsDouble(const mxArray* array) {
+    return array->cls == standin::ArrayClass::Double;
+}
+
+double mxGetScalar(const mxArray* array) {
+    return array->re.empty() ? 0.0 : array->re[0];
+}
+
+// Arrays live in the arena until releaseAll; destroying one leaves it there.
+void mxDestroyArray(mxArray* array) {
+    (void)array;
+}
+
+mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                               const char* functionName) {
+    (void)nrhs;
+    (void)prhs;
+    standin::hostCalls().push_back(standin::HostCall{functionName, floatmodes::control()});
+    const double count = standin::compThreads();
+    if (std::strcmp(functionName, "maxNumCompThreads") != 0 || std::isnan(count)) {
+        mxArray* failure = standin::make(standin::ArrayClass::Double, 0, 0);
+        failure->label = "MException";
+        return failure;
+    }
+    if (nlhs >= 1) {
+        mxArray* answer = standin::make(standin::ArrayClass::Double, 1, 1);
+        answer->re.assign(1, count);
+        answer->label = "maxNumCompThreads";
+        plhs[0] = answer;
+    }
+    return nullptr;
 }
 
 }  // extern "C"

@@ -110,4 +110,18 @@ Result call(Entry entry, std::vector<const mxArray*> inputs, int nlhs = 1);
 // Frees every array made since the last release.
 void releaseAll();
 
+// What the host's maxNumCompThreads answers a module's mexCallMATLABWithTrap
+// from now on (a double scalar); NaN: the call fails with an error the
+// module traps. It fails until set.
+void setMaxNumCompThreads(double count);
+
+// The host functions a module called through mexCallMATLABWithTrap since
+// the last ask, with the thread's control mode at each call; asking clears
+// the list.
+struct HostCall {
+    std::string function;
+    std::uint64_t floatMode = 0;
+};
+std::vector<HostCall> takeHostCalls();
+
 }  // namespace standin
