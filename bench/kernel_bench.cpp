@@ -1,27 +1,44 @@
 // Benchmarks of the kernels against the plain loops, memset of the same
 // output, and (for slidedot and the dense pulsesum train) the
 // multiply-plus-add ceiling of the vector units, all measured in one run. After the run a table
-// gives the ratios.
+// gives the ratios. The machine's limits are measured on one thread and on
+// the threads a module's large call takes (host::threadsForCall:
+// SPIKEFOLD_NUM_THREADS, else every CPU the process may use): the fresh
+// write by that many threads, each its share, and the ceiling run on that
+// many threads at once, their rates summed. The JSON output's context gives
+// that count as spikefold_threads, for the Octave and Python benchmarks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/fresh_memory.hpp"
+#include "host/threads.hpp"
 #include "kernels/sliding_dot.hpp"
 #include "kernels/spike_currents.hpp"
 #include "kernels/upsample.hpp"
 #include "tests/support/plain_loops.hpp"
 
 namespace {
+
+// The threads of the threaded limits: as many as a module's large call
+// takes in this process.
+int limitThreads() {
+    static const int threads = host::threadsForCall(0);
+    return threads;
+}
 
 std::vector<double> randomValues(std::size_t count, std::uint32_t start) {
     std::mt19937 rng(start);
@@ -158,13 +175,96 @@ void runCeiling(benchmark::State& state, double (*loop)(std::int64_t), int lanes
                            benchmark::Counter::kIsRate);
 }
 
-void registerCeilings() {
-    benchmark::RegisterBenchmark("ceiling/portable", runCeiling, ceilingPortable, 2);
-    if (simdPathAvailable(SimdPath::Avx2)) {
-        benchmark::RegisterBenchmark("ceiling/avx2", runCeiling, ceilingAvx2, 4);
+// The same ceiling on limitThreads() threads at once: the calling thread
+// and the others, started once for the benchmark's run, each run the loop
+// from a common start in every iteration and time their own run. The
+// iteration's time is the one in which the threads' rates summed do all
+// threads' steps, so that terms/s is that sum.
+void runThreadedCeiling(benchmark::State& state, double (*loop)(std::int64_t), int lanes) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::int64_t kSteps = 1 << 20;
+    const int threads = limitThreads();
+    const double work = static_cast<double>(kSteps) * kCeilingChains * lanes;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::int64_t round = 0;
+    int finished = 0;
+    bool quit = false;
+    std::vector<double> seconds(static_cast<std::size_t>(threads), 0.0);
+    auto timed = [&](int t) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(loop(kSteps));
+        seconds[static_cast<std::size_t>(t)] =
+            std::chrono::duration<double>(Clock::now() - start).count();
+#if defined(SPIKEFOLD_X86_PATHS)
+        if (lanes > 2) spikefoldLeaveWidePath();
+#endif
+    };
+    std::vector<std::thread> others;
+    for (int t = 1; t < threads; ++t) {
+        others.emplace_back([&, t] {
+            std::int64_t seen = 0;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> held(lock);
+                    changed.wait(held, [&] { return quit || round != seen; });
+                    if (quit) return;
+                    seen = round;
+                }
+                timed(t);
+                {
+                    const std::lock_guard<std::mutex> held(lock);
+                    ++finished;
+                }
+                changed.notify_all();
+            }
+        });
     }
-    if (simdPathAvailable(SimdPath::Avx512)) {
-        benchmark::RegisterBenchmark("ceiling/avx512", runCeiling, ceilingAvx512, 8);
+    for (auto _ : state) {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            finished = 0;
+            ++round;
+        }
+        changed.notify_all();
+        timed(0);
+        {
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait(held, [&] { return finished == threads - 1; });
+        }
+        double rate = 0;
+        for (const double s : seconds) rate += work / s;
+        state.SetIterationTime(work * threads / rate);
+    }
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        quit = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : others) t.join();
+    state.counters["terms/s"] = benchmark::Counter(
+        work * threads * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void registerCeilings() {
+    struct Ceiling {
+        const char* path;
+        double (*loop)(std::int64_t);
+        int lanes;
+        bool available;
+    };
+    const Ceiling ceilings[] = {
+        {"portable", ceilingPortable, 2, true},
+        {"avx2", ceilingAvx2, 4, simdPathAvailable(SimdPath::Avx2)},
+        {"avx512", ceilingAvx512, 8, simdPathAvailable(SimdPath::Avx512)},
+    };
+    for (const Ceiling& c : ceilings) {
+        if (!c.available) continue;
+        benchmark::RegisterBenchmark((std::string("ceiling/") + c.path).c_str(), runCeiling, c.loop,
+                                     c.lanes);
+        benchmark::RegisterBenchmark((std::string("ceiling-threads/") + c.path).c_str(),
+                                     runThreadedCeiling, c.loop, c.lanes)
+            ->UseManualTime();
     }
 }
 
@@ -219,6 +319,19 @@ void registerFloor(const std::string& group, std::size_t doubles) {
             countOutputBytes(state, doubles);
         })->Unit(benchmark::kMillisecond);
     }
+    // The floor of a threaded call's output: the same fresh memory (huge
+    // pages advised) written by limitThreads() threads, each its share; the
+    // wall time, as the caller waits for it.
+    benchmark::RegisterBenchmark((group + "/floor-huge-threads").c_str(),
+                                 [doubles](benchmark::State& state) {
+                                     for (auto _ : state) {
+                                         fresh::writeThreaded(doubles * sizeof(double),
+                                                              fresh::Pages::Huge, limitThreads());
+                                     }
+                                     countOutputBytes(state, doubles);
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 // The plain loop, the kernel (into reused and into fresh memory) and the
@@ -390,7 +503,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (runWasSkipped(run, 0) || run.run_type != Run::RT_Iteration) continue;
-            const std::string name = run.benchmark_name();
+            // The name as registered, without the "/real_time" or
+            // "/manual_time" the library adds for those timings.
+            const std::string name = run.run_name.function_name;
             const auto slash = name.rfind('/');
             Entry& e = table_[name.substr(0, slash)][name.substr(slash + 1)];
             const double seconds =
@@ -410,8 +525,9 @@ public:
         std::printf("\n%-46s %-9s %21s %21s %s\n", "case", "variant", "best", "median",
                     "share of the limit");
         const auto ceiling = table_.find("ceiling");
+        const auto threadedCeiling = table_.find("ceiling-threads");
         for (const auto& [group, variants] : table_) {
-            if (group == "ceiling") continue;
+            if (group.rfind("ceiling", 0) == 0) continue;
             const auto plainRun = variants.find("plain");
             const auto floorRun = variants.find("floor-huge");
             const auto floor4k = variants.find("floor-4k");
@@ -469,6 +585,45 @@ public:
                             e.work / e.median());
             }
         }
+        // The limits on the threads a module's large call takes, beside the
+        // one-thread ones: the kernels here run on one thread, so these are
+        // the limits of the modules' threaded calls (bench/octave_bench.m,
+        // bench/python_bench.py).
+        const int threads = limitThreads();
+        std::printf(
+            "\nthe limits on %d threads (a module's large call; SPIKEFOLD_NUM_THREADS, "
+            "else every CPU the process may use)\n",
+            threads);
+        if (threadedCeiling != table_.end()) {
+            for (const auto& [variant, e] : threadedCeiling->second) {
+                const double one = ceiling != table_.end() && ceiling->second.count(variant) != 0
+                                       ? ceiling->second.at(variant).best()
+                                       : 0;
+                const double oneRate = one > 0 ? ceiling->second.at(variant).work / one : 0;
+                std::printf(
+                    "%-46s %-9s %10.3g terms/s %10.3g terms/s %6.2fx one thread's best\n",
+                    ("multiply-then-add ceiling, " + std::to_string(threads) + " threads").c_str(),
+                    variant.c_str(), e.work / e.best(), e.work / e.median(),
+                    oneRate > 0 ? e.work / e.best() / oneRate : 0.0);
+            }
+        }
+        for (const auto& [group, variants] : table_) {
+            const auto shared = variants.find("floor-huge-threads");
+            const auto single = variants.find("floor-huge");
+            const auto fresh = variants.find("fresh");
+            if (shared == variants.end() || single == variants.end()) continue;
+            const Entry& f = shared->second;
+            std::printf(
+                "%-46s %-9s %13.2f ms %17.2f ms %5.2fx / %.2fx faster than one thread's "
+                "(%.2f ms)",
+                group.c_str(), "floor-T", 1e3 * f.best(), 1e3 * f.median(),
+                single->second.best() / f.best(), single->second.median() / f.median(),
+                1e3 * single->second.best());
+            if (fresh != variants.end()) {
+                std::printf("; the one-thread kernel %.2fx it", fresh->second.best() / f.best());
+            }
+            std::printf("\n");
+        }
     }
 
 private:
@@ -507,6 +662,7 @@ int main(int argc, char** argv) {
     args.push_back(interleaving.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
+    benchmark::AddCustomContext("spikefold_threads", std::to_string(limitThreads()));
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
