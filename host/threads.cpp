@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "host/float_mode.hpp"
 
@@ -183,19 +182,18 @@ bool runPieces(const WorkPieces& work, int threads, const InterruptWatch& watch)
     Run run;
     run.work = &work;
     if (threads > work.count) threads = static_cast<int>(work.count);
-    std::vector<Thread> started;
-    if (threads > 1) {
-        started.reserve(static_cast<std::size_t>(threads - 1));
-        for (int t = 1; t < threads; ++t) {
-            Thread thread;
-            if (!start(thread, run)) break;
-            started.push_back(thread);
-        }
+    // No container templates: a MEX module exports every symbol it has
+    // (MATLAB's mex gives them default visibility), and their weak copies
+    // would clash with the host's.
+    Thread started[kMostThreads];
+    int count = 0;
+    for (; count + 1 < threads; ++count) {
+        if (!start(started[count], run)) break;
     }
     // The calling thread takes pieces too, and asks the watch between them.
     using Clock = std::chrono::steady_clock;
-    const auto every = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(kWatchSeconds));
+    const auto every =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kWatchSeconds));
     auto asked = Clock::now();
     bool interrupted = false;
     for (;;) {
@@ -216,7 +214,7 @@ bool runPieces(const WorkPieces& work, int threads, const InterruptWatch& watch)
     }
     // Every piece is taken: the threads finish the ones they hold (an
     // interrupt that comes meanwhile is the host's to see after the call).
-    for (Thread thread : started) join(thread);
+    for (int t = 0; t < count; ++t) join(started[t]);
     return !interrupted;
 }
 

@@ -383,12 +383,15 @@ SPIKEFOLD_INLINE void addSpikesInChunks(const double* s, Processed range, const 
 
 // Ascending spike times: each block of rows of a column is set to +0 in the
 // buffer and then takes the terms of the spikes that reach it, in list
-// order, and is copied to the output.
+// order, and is copied to the output: by streaming stores where the whole
+// call's output (callStorage doubles, of which out may be a piece) is of a
+// size that takes them.
 template <class Vec, int Lanes, class SpikeWeights>
 SPIKEFOLD_INLINE void sumInBlocks(const double* s, Processed range, const ConstDoubleMatrix& h,
-                                  SpikeWeights weights, std::int32_t t0, const DoubleMatrix& out) {
+                                  SpikeWeights weights, std::int32_t t0, const DoubleMatrix& out,
+                                  std::int64_t callStorage) {
     const Index R = out.rows, L = h.rows;
-    const bool stream = blocksStream(out.storage());
+    const bool stream = blocksStream(callStorage);
     double raw[kBlockRows + 8 + 16];
     double* buffer = reinterpret_cast<double*>((reinterpret_cast<std::uintptr_t>(raw) + 63) &
                                                ~std::uintptr_t{63});
@@ -1097,7 +1100,9 @@ namespace {
 enum class Strategy { ListOrder, Blocks, ColumnTiles, GroupedTiles };
 
 // What a strategy sums: the processed spikes of s, weights null for the
-// unweighted form, else the spikes' weights (spinds.rows by 1 or by h.cols).
+// unweighted form, else the spikes' weights (spinds.rows by 1 or by h.cols),
+// into out, rows t0 .. t1 of the window, a piece of the call's output of
+// callStorage doubles.
 struct SumJob {
     const double* s;
     Processed range;
@@ -1105,6 +1110,7 @@ struct SumJob {
     const ConstDoubleMatrix* weights;
     std::int32_t t0, t1;
     DoubleMatrix out;
+    std::int64_t callStorage;
 };
 
 template <Strategy S, class Vec, int Lanes, class SpikeWeights>
@@ -1112,7 +1118,7 @@ SPIKEFOLD_INLINE void sumBy(const SumJob& job, SpikeWeights weights) {
     if constexpr (S == Strategy::ListOrder) {
         sumInListOrder<Vec, Lanes>(job.s, job.range, job.h, weights, job.t0, job.t1, job.out);
     } else if constexpr (S == Strategy::Blocks) {
-        sumInBlocks<Vec, Lanes>(job.s, job.range, job.h, weights, job.t0, job.out);
+        sumInBlocks<Vec, Lanes>(job.s, job.range, job.h, weights, job.t0, job.out, job.callStorage);
     } else {
         const Index columns =
             S == Strategy::GroupedTiles ? groupColumnsOnPath<Lanes>(job.h.rows, job.out.cols) : 1;
@@ -1200,43 +1206,87 @@ Strategy strategyWithinStack(Strategy chosen, int lanes) {
     return Strategy::ListOrder;
 }
 
-// Every entry comes here: weights null for the unweighted form. The spikes
-// to process and whether their times ascend are found once, here; the
-// strategy and the path then do the sums.
-void sumOnChosenPath(SimdPath path, const ConstDoubleMatrix& spinds,
-                     const ConstDoubleMatrix& h_currents, const ConstDoubleMatrix* weights,
-                     std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
-    if (t1 < t0 || out.rows <= 0 || out.cols <= 0) {
-        return;
-    }
-    const ConstDoubleMatrix h{std::max(h_currents.rows, 0), std::max(h_currents.cols, 0),
-                              h_currents.data};
-    const double* s = spinds.data;
-    const Processed range = processedSpikes(s, spinds.rows, h.rows, t0, t1);
-    const int lanes = lanesOf(path);
-    Strategy strategy = Strategy::ListOrder;
-    if (ascending(s, range)) {
-        if (!tilesFor(lanes, range.end - range.begin, out.rows, h.rows, out.cols)) {
-            strategy = Strategy::Blocks;
-        } else if (groupColumnsFor(lanes, h.rows, out.cols) > 1) {
-            strategy = Strategy::GroupedTiles;
+// ---- the call as pieces ------------------------------------------------------
+//
+// A piece is a range of columns over every row of the window, or one
+// column over a range of rows: each element is summed whole by one piece,
+// over the same processed spikes in the same order, so any cut gives the
+// same bits. The spikes to process and whether their times ascend are found
+// once for the whole window; a piece of rows t0' .. t1' of ascending times
+// takes only the run of them that can reach it, trunc(t) from t0' - L + 1
+// to t1' (found by bisection), which are the ones that add to its rows.
+
+// Rows of a piece of rows: a multiple of every path's block of tiles and
+// of the blocks' rows.
+constexpr Index kPieceRows = 6144;
+
+const SpikeSumPlan& planOf(const void* plan) {
+    return *static_cast<const SpikeSumPlan*>(plan);
+}
+
+// The first of spikes begin .. end - 1 whose truncated time exceeds
+// `after`; the times ascend (when another thread rewrites them, some index
+// in the range).
+Index firstAfter(const double* s, Index begin, Index end, Index after) {
+    while (begin < end) {
+        const Index mid = begin + (end - begin) / 2;
+        if (truncatedTime(s[mid]) > after) {
+            end = mid;
         } else {
-            strategy = Strategy::ColumnTiles;
+            begin = mid + 1;
         }
     }
-    const SumJob job{s, range, h, weights, t0, t1, out};
-    switch (strategyWithinStack(strategy, lanes)) {
+    return begin;
+}
+
+void runPiece(const void* planData, std::int64_t piece) {
+    const SpikeSumPlan& plan = planOf(planData);
+    const Index K = plan.out.cols, R = plan.out.rows, L = plan.h.rows;
+    Index j0 = 0, j1 = 0, r0 = 0, r1 = R;
+    if (plan.rowPieces == 1) {
+        j0 = piece * plan.columnsPerPiece;
+        j1 = std::min(K, j0 + plan.columnsPerPiece);
+    } else {
+        j0 = piece / plan.rowPieces;
+        j1 = j0 + 1;
+        r0 = (piece % plan.rowPieces) * plan.rowsPerPiece;
+        r1 = std::min(R, r0 + plan.rowsPerPiece);
+    }
+    if (j0 >= j1 || r0 >= r1) return;
+    // One waveform for every weight column: each piece is one column.
+    const bool oneWaveform = plan.h.cols == 1 && K > 1;
+    const ConstDoubleMatrix h{plan.h.rows, static_cast<std::int32_t>(j1 - j0),
+                              plan.h.data + (oneWaveform ? 0 : j0 * L)};
+    ConstDoubleMatrix weights = plan.weights;
+    if (plan.weighted && weights.cols > 1) {
+        weights = ConstDoubleMatrix{weights.rows, static_cast<std::int32_t>(j1 - j0),
+                                    weights.data + j0 * weights.rows};
+    }
+    const std::int32_t t0 = static_cast<std::int32_t>(plan.t0 + r0);
+    const std::int32_t t1 = static_cast<std::int32_t>(plan.t0 + r1 - 1);
+    Processed range{plan.begin, plan.end, 0.0};
+    auto strategy = static_cast<Strategy>(plan.strategy);
+    if (strategy != Strategy::ListOrder && (r0 > 0 || r1 < R)) {
+        range.begin = firstAfter(plan.s, range.begin, range.end, Index{t0} - L);
+        range.end = firstAfter(plan.s, range.begin, range.end, Index{t1});
+    }
+    if (strategy == Strategy::GroupedTiles && j1 - j0 == 1) strategy = Strategy::ColumnTiles;
+    const DoubleMatrix out{static_cast<std::int32_t>(r1 - r0), static_cast<std::int32_t>(j1 - j0),
+                           plan.out.data + j0 * R + r0};
+    const SumJob job{plan.s, range, h,   plan.weighted ? &weights : nullptr,
+                     t0,     t1,    out, plan.out.storage()};
+    switch (strategy) {
         case Strategy::ListOrder:
-            runOnPath(path, listOrderPaths, job);
+            runOnPath(plan.path, listOrderPaths, job);
             return;
         case Strategy::Blocks:
-            runOnPath(path, blocksPaths, job);
+            runOnPath(plan.path, blocksPaths, job);
             return;
         case Strategy::ColumnTiles:
-            runOnPath(path, columnTilesPaths, job);
+            runOnPath(plan.path, columnTilesPaths, job);
             return;
         case Strategy::GroupedTiles:
-            runOnPath(path, groupedTilesPaths, job);
+            runOnPath(plan.path, groupedTilesPaths, job);
             return;
     }
 }
@@ -1245,30 +1295,106 @@ SimdPath pathFor(const DoubleMatrix& out) {
     return simdPathForElements(out.storage());
 }
 
+// Every piece in turn on the calling thread.
+void runEveryPiece(const SpikeSumPlan& plan) {
+    const WorkPieces work = spikeSumPieces(plan);
+    for (std::int64_t piece = 0; piece < work.count; ++piece) work.run(work.plan, piece);
+}
+
 }  // namespace
+
+SpikeSumPlan planSpikeSums(SimdPath path, const ConstDoubleMatrix& spinds,
+                           const ConstDoubleMatrix& h_currents, const ConstDoubleMatrix* weights,
+                           std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
+    SpikeSumPlan plan;
+    if (t1 < t0 || out.rows <= 0 || out.cols <= 0) {
+        return plan;  // no pieces: nothing is written
+    }
+    plan.path = path;
+    plan.s = spinds.data;
+    plan.h = ConstDoubleMatrix{std::max(h_currents.rows, 0), std::max(h_currents.cols, 0),
+                               h_currents.data};
+    plan.weighted = weights != nullptr;
+    if (plan.weighted) plan.weights = *weights;
+    plan.t0 = t0;
+    plan.t1 = t1;
+    plan.out = out;
+    const Processed range = processedSpikes(plan.s, spinds.rows, plan.h.rows, t0, t1);
+    plan.begin = range.begin;
+    plan.end = range.end;
+    const int lanes = lanesOf(path);
+    Strategy strategy = Strategy::ListOrder;
+    if (ascending(plan.s, range)) {
+        if (!tilesFor(lanes, range.end - range.begin, out.rows, plan.h.rows, out.cols)) {
+            strategy = Strategy::Blocks;
+        } else if (plan.h.cols > 1 && groupColumnsFor(lanes, plan.h.rows, out.cols) > 1) {
+            strategy = Strategy::GroupedTiles;
+        } else {
+            strategy = Strategy::ColumnTiles;
+        }
+    }
+    plan.strategy = static_cast<int>(strategyWithinStack(strategy, lanes));
+    plan.terms = (range.end - range.begin) * Index{plan.h.rows} * out.cols + out.storage();
+    cutSpikeSums(plan, 1);
+    return plan;
+}
+
+void cutSpikeSums(SpikeSumPlan& plan, int threads) {
+    const Index K = plan.out.cols, R = plan.out.rows;
+    if (K <= 0 || R <= 0) return;
+    const Index rowUnits = (R + kPieceRows - 1) / kPieceRows;
+    const Index pieces = piecesFor(plan.terms, threads, K * rowUnits);
+    const bool oneWaveform = plan.h.cols == 1 && K > 1;
+    if (pieces <= K && !oneWaveform) {
+        plan.columnsPerPiece = (K + pieces - 1) / pieces;
+        plan.rowsPerPiece = R;
+        plan.rowPieces = 1;
+        plan.pieces = (K + plan.columnsPerPiece - 1) / plan.columnsPerPiece;
+        return;
+    }
+    const Index perColumn = std::min(rowUnits, std::max<Index>(1, (pieces + K - 1) / K));
+    plan.columnsPerPiece = 1;
+    plan.rowsPerPiece = (rowUnits + perColumn - 1) / perColumn * kPieceRows;
+    plan.rowPieces = (R + plan.rowsPerPiece - 1) / plan.rowsPerPiece;
+    plan.pieces = plan.rowPieces * K;
+}
+
+WorkPieces spikeSumPieces(const SpikeSumPlan& plan) {
+    return WorkPieces{plan.pieces, &runPiece, &plan};
+}
 
 void sumSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds,
                           const ConstDoubleMatrix& h_currents, std::int32_t t0, std::int32_t t1,
                           const DoubleMatrix& out) {
-    sumOnChosenPath(path, spinds, h_currents, nullptr, t0, t1, out);
+    SpikeSumPlan plan = planSpikeSums(path, spinds, h_currents, nullptr, t0, t1, out);
+    cutSpikeSums(plan, 1);
+    runEveryPiece(plan);
 }
 
 void sumSpikeCurrents(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
                       std::int32_t t0, std::int32_t t1, const DoubleMatrix& out) {
-    sumOnChosenPath(pathFor(out), spinds, h_currents, nullptr, t0, t1, out);
+    sumSpikeCurrentsWith(pathFor(out), spinds, h_currents, t0, t1, out);
 }
 
 void sumWeightedSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds,
                                   const ConstDoubleMatrix& h_currents,
                                   const ConstDoubleMatrix& weights, std::int32_t t0,
                                   std::int32_t t1, const DoubleMatrix& out) {
-    sumOnChosenPath(path, spinds, h_currents, &weights, t0, t1, out);
+    SpikeSumPlan plan = planSpikeSums(path, spinds, h_currents, &weights, t0, t1, out);
+    cutSpikeSums(plan, 1);
+    runEveryPiece(plan);
 }
 
 void sumWeightedSpikeCurrents(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
                               const ConstDoubleMatrix& weights, std::int32_t t0, std::int32_t t1,
                               const DoubleMatrix& out) {
-    sumOnChosenPath(pathFor(out), spinds, h_currents, &weights, t0, t1, out);
+    sumWeightedSpikeCurrentsWith(pathFor(out), spinds, h_currents, weights, t0, t1, out);
+}
+
+SpikeSumPlan planSpikeSums(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
+                           const ConstDoubleMatrix* weights, std::int32_t t0, std::int32_t t1,
+                           const DoubleMatrix& out) {
+    return planSpikeSums(pathFor(out), spinds, h_currents, weights, t0, t1, out);
 }
 
 bool spikeSumWritesEveryElement(std::int32_t t0, std::int32_t t1) {

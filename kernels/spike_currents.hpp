@@ -10,6 +10,7 @@
 
 #include "kernels/double_matrix.hpp"
 #include "kernels/simd_paths.hpp"
+#include "kernels/work_pieces.hpp"
 
 // Sums, for every spike, each column of h_currents (L x K) starting on the
 // spike's sample p = trunc(s), clipped to the window t0 .. t1, into out
@@ -61,11 +62,48 @@ void sumWeightedSpikeCurrents(const ConstDoubleMatrix& spinds, const ConstDouble
                               const ConstDoubleMatrix& weights, std::int32_t t0, std::int32_t t1,
                               const DoubleMatrix& out);
 
+// One waveform for K weight columns: h_currents of one column (L x 1),
+// weights of spinds.rows by K and out of K columns give, in column j, the
+// sums of the one waveform weighted by column j: the bits of h_currents
+// repeated K times. (Without weights, or with one weight column, out has
+// h_currents' columns.)
+//
 // The same on a chosen path; every path gives the same bits.
 void sumWeightedSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds,
                                   const ConstDoubleMatrix& h_currents,
                                   const ConstDoubleMatrix& weights, std::int32_t t0,
                                   std::int32_t t1, const DoubleMatrix& out);
+
+// A call of the sums above cut into pieces (kernels/work_pieces.hpp) that
+// threads may share: planSpikeSums finds the processed spikes and the
+// strategy once for the whole window and cuts the call for one thread;
+// cutSpikeSums cuts it again for `threads` threads (into ranges of columns,
+// or of rows of each column where the columns are fewer than the pieces);
+// spikeSumPieces gives the pieces, which reference the plan. weights is
+// null for the unweighted form. Every cut gives the same bits as the entries
+// above, which run every piece in turn.
+struct SpikeSumPlan {
+    SimdPath path = SimdPath::Portable;
+    const double* s = nullptr;
+    std::int64_t begin = 0, end = 0;  // the processed spikes
+    ConstDoubleMatrix h;
+    ConstDoubleMatrix weights;
+    bool weighted = false;
+    std::int32_t t0 = 0, t1 = -1;
+    DoubleMatrix out;
+    int strategy = 0;
+    std::int64_t terms = 0;  // products and sums, for the cut
+    std::int64_t columnsPerPiece = 0, rowsPerPiece = 0, rowPieces = 1, pieces = 0;
+};
+SpikeSumPlan planSpikeSums(SimdPath path, const ConstDoubleMatrix& spinds,
+                           const ConstDoubleMatrix& h_currents, const ConstDoubleMatrix* weights,
+                           std::int32_t t0, std::int32_t t1, const DoubleMatrix& out);
+// On the path the automatic choice takes for out.
+SpikeSumPlan planSpikeSums(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
+                           const ConstDoubleMatrix* weights, std::int32_t t0, std::int32_t t1,
+                           const DoubleMatrix& out);
+void cutSpikeSums(SpikeSumPlan& plan, int threads);
+WorkPieces spikeSumPieces(const SpikeSumPlan& plan);
 
 // How ascending times are summed on a path (or the one it falls back to),
 // for `spikes` processed spikes over a window of `rows` rows and K

@@ -33,7 +33,9 @@ void checkInputs(host::Call& call) {
 }
 
 // Input 3, weights: real numbers, numel(spinds) by 1 (one weight per spike,
-// for every waveform column) or numel(spinds) by columns(h_currents).
+// for every waveform column) or numel(spinds) by columns(h_currents); with
+// one waveform column, numel(spinds) by any K (a column of output per column
+// of weights, the one waveform in each).
 void checkWeights(host::Call& call) {
     const std::int32_t spikes = call.cols32(0) == 0 ? 0 : call.rows32(0);
     if (!call.isRealFullNumeric(3)) {
@@ -43,15 +45,25 @@ void checkWeights(host::Call& call) {
     }
     const std::uint64_t rows = call.rowCount(3), cols = call.columnCount(3);
     const std::uint64_t K = static_cast<std::uint64_t>(call.cols32(1));
-    if (rows != static_cast<std::uint64_t>(spikes) || (cols != 1 && cols != K)) {
+    const bool oneWaveform = K == 1;
+    if (rows != static_cast<std::uint64_t>(spikes) || (!oneWaveform && cols != 1 && cols != K)) {
         char text[300];
-        std::snprintf(text, sizeof text,
-                      "weights is %llu by %llu; it must be numel(spinds) by 1 (one weight per "
-                      "spike) or numel(spinds) by columns(h_currents) (one per spike and "
-                      "waveform): %lld by 1 or %lld by %lld",
-                      static_cast<unsigned long long>(rows), static_cast<unsigned long long>(cols),
-                      static_cast<long long>(spikes), static_cast<long long>(spikes),
-                      static_cast<long long>(K));
+        if (oneWaveform) {
+            std::snprintf(text, sizeof text,
+                          "weights is %llu by %llu; with one waveform column it must be "
+                          "numel(spinds) by K (one weight per spike for each of K output "
+                          "columns): %lld by K",
+                          static_cast<unsigned long long>(rows),
+                          static_cast<unsigned long long>(cols), static_cast<long long>(spikes));
+        } else {
+            std::snprintf(text, sizeof text,
+                          "weights is %llu by %llu; it must be numel(spinds) by 1 (one weight "
+                          "per spike) or numel(spinds) by columns(h_currents) (one per spike "
+                          "and waveform): %lld by 1 or %lld by %lld",
+                          static_cast<unsigned long long>(rows),
+                          static_cast<unsigned long long>(cols), static_cast<long long>(spikes),
+                          static_cast<long long>(spikes), static_cast<long long>(K));
+        }
         call.failWithId("pulsesum:weightsSize", text);
     }
     if (!call.fits32(3)) {
@@ -133,8 +145,10 @@ void host::moduleEntry(host::Call& call) {
     const std::int32_t t0 = windowBound(call, twin[0]);
     const std::int32_t t1 = windowBound(call, twin[1]);
 
+    // One waveform column with weights: a column of output per weight column.
+    const std::int32_t columns = weighted && hCurrents.cols == 1 ? call.cols32(3) : hCurrents.cols;
     const std::int64_t rows = std::int64_t{t1} - t0 + 1;
-    if (rows > host::kMaxElements || (rows > 0 && rows * hCurrents.cols > host::kMaxElements)) {
+    if (rows > host::kMaxElements || (rows > 0 && rows * columns > host::kMaxElements)) {
         call.failWithId("pulsesum:outputTooLarge",
                         "the window twin(1) .. twin(2) by columns(h_currents) must stay within "
                         "2^31 - 1 elements");
@@ -146,10 +160,9 @@ void host::moduleEntry(host::Call& call) {
     const host::Fill fill =
         spikeSumWritesEveryElement(t0, t1) ? host::Fill::Unset : host::Fill::Zeros;
     const ConstDoubleMatrix weights = weighted ? call.inputView(3) : ConstDoubleMatrix{};
-    const DoubleMatrix out = call.createOutput(rows, hCurrents.cols, fill);
-    if (weighted) {
-        sumWeightedSpikeCurrents(spinds, hCurrents, weights, t0, t1, out);
-    } else {
-        sumSpikeCurrents(spinds, hCurrents, t0, t1, out);
-    }
+    const DoubleMatrix out = call.createOutput(rows, columns, fill);
+    SpikeSumPlan plan =
+        planSpikeSums(spinds, hCurrents, weighted ? &weights : nullptr, t0, t1, out);
+    cutSpikeSums(plan, call.threadsFor(plan.terms));
+    call.compute(spikeSumPieces(plan));
 }

@@ -62,6 +62,11 @@ _NUMBERS = "{} must be an array of numbers (floats or integers, complex ones rea
 
 
 def _weights_size(message):
+    one = re.match(r"weights is (\d+) by (\d+); with one waveform column .*: (\d+) by K$", message)
+    if one is not None:
+        rows, cols, spikes = one.groups()
+        return (f"weights is read as {rows} by {cols}; with one waveform it must be len(spinds) "
+                f"by K (one weight per spike for each of K output columns) or 1-D: {spikes} by K")
     found = re.match(r"weights is (\d+) by (\d+);.*: (\d+) by 1 or \d+ by (\d+)$", message)
     if found is None:
         return message

@@ -115,9 +115,9 @@ function test_pulsesum()
     @() pulsesum(1, 1, [0 1], sparse(2)),          'pulsesum:weightsNotRealDouble', not_real
     @() pulsesum(1, 1, [0 1], {2}),                'pulsesum:weightsNotRealDouble', not_real
     @() pulsesum([1; 2; 3], [1 2], [0 1], [1; 2]), 'pulsesum:weightsSize', 'weights is 2 by 1; it must be numel(spinds) by 1 (one weight per spike) or numel(spinds) by columns(h_currents) (one per spike and waveform): 3 by 1 or 3 by 2'
-    @() pulsesum([1; 2; 3], 1, [0 1], [1 2 3]),    'pulsesum:weightsSize', 'weights is 1 by 3; it must be numel(spinds) by 1 (one weight per spike) or numel(spinds) by columns(h_currents) (one per spike and waveform): 3 by 1 or 3 by 1'
+    @() pulsesum([1; 2; 3], 1, [0 1], [1 2 3]),    'pulsesum:weightsSize', 'weights is 1 by 3; with one waveform column it must be numel(spinds) by K (one weight per spike for each of K output columns): 3 by K'
     @() pulsesum([1; 2], [1 2], [0 1], ones(2, 3)), 'pulsesum:weightsSize', 'weights is 2 by 3; it must be numel(spinds) by 1 (one weight per spike) or numel(spinds) by columns(h_currents) (one per spike and waveform): 2 by 1 or 2 by 2'
-    @() pulsesum([1; 2], 1, [0 1], []),            'pulsesum:weightsSize', 'weights is 0 by 0; it must be numel(spinds) by 1 (one weight per spike) or numel(spinds) by columns(h_currents) (one per spike and waveform): 2 by 1 or 2 by 1'
+    @() pulsesum([1; 2], 1, [0 1], []),            'pulsesum:weightsSize', 'weights is 0 by 0; with one waveform column it must be numel(spinds) by K (one weight per spike for each of K output columns): 2 by K'
     @() pulsesum([1 2], 1, [0 1]),                 'pulsesum:spindsNotColumn', column
     @() pulsesum(zeros(0, 5), 1, [0 1]),           'pulsesum:spindsNotColumn', column
     @() pulsesum(ones(3), 1, [0 1]),               'pulsesum:spindsNotColumn', column
