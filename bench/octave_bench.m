@@ -13,8 +13,14 @@
 ## ceiling; without it slidedot's and pulsesum's shares are left out. Runs are interleaved
 ## and the best and median of several kept, since the machine is shared. It
 ## also times the host's own filter before the modules ran and after each of
-## them, and ends with a long session: many calls of large outputs with other
-## work between them.
+## them; then each large call on one thread (SPIKEFOLD_NUM_THREADS=1) and on
+## all the threads a call takes (the setting as the session has it, unset:
+## every CPU the process may use), side by side, against the limits on as
+## many threads (the ceiling the kernel benchmark ran on all of them at
+## once, a fresh write by all of them, each its share), with the best,
+## median and worst call, and slidedot with a long kernel against fftfilt
+## and filter; and it ends with a long session: many calls of large outputs
+## with other work between them.
 function octave_bench (build, bench, kernel_results)
   if (nargin < 2)
     bench = fullfile (build, "..", "bench");
@@ -120,6 +126,7 @@ function run_all (ceiling)
   endfor
 
   simulator_input (ceiling);
+  on_all_threads (ceiling);
 
   ## What telling the caller of lost spikes costs: a train that stops at a
   ## late spike and has 1e5 more after it (counted, the warning turned off)
@@ -228,27 +235,49 @@ endfunction
 ## modules take) from the kernel benchmark's JSON results: terms per second,
 ## best and median of its repetitions; no path when the file or the ceiling
 ## is missing.
+## The same ceiling run on all the threads a module's large call takes, at
+## once (their rates summed), is threads_best and threads_median, on
+## threads threads (the run's spikefold_threads; NaN and 0 when missing).
 function c = read_ceiling (file)
-  c = struct ("path", "", "best", NaN, "median", NaN);
+  c = struct ("path", "", "best", NaN, "median", NaN, "threads_best", NaN, ...
+              "threads_median", NaN, "threads", 0);
   if (! exist (file, "file"))
     warning ("octave_bench: no kernel benchmark results in %s", file);
     return;
   endif
-  b = jsondecode (fileread (file)).benchmarks;
+  results = jsondecode (fileread (file));
+  b = results.benchmarks;
   if (! iscell (b))
     b = num2cell (b);
   endif
   for path = {"portable", "avx2", "avx512"}     # narrowest first
     rate = [];
+    shared = [];
     for i = 1:numel (b)
-      if (strcmp (b{i}.name, ["ceiling/" path{1}]) && strcmp (b{i}.run_type, "iteration"))
+      if (! strcmp (b{i}.run_type, "iteration"))
+        continue;
+      endif
+      if (strcmp (b{i}.name, ["ceiling/" path{1}]))
         rate(end + 1) = b{i}.terms_s;
+      elseif (strncmp (b{i}.name, ["ceiling-threads/" path{1} "/"], numel (path{1}) + 17))
+        shared(end + 1) = b{i}.terms_s;     # named .../manual_time
       endif
     endfor
     if (! isempty (rate))
-      c = struct ("path", path{1}, "best", max (rate), "median", median (rate));
+      c.path = path{1};
+      c.best = max (rate);
+      c.median = median (rate);
+      c.threads_best = NaN;
+      c.threads_median = NaN;
+      if (! isempty (shared))
+        c.threads_best = max (shared);
+        c.threads_median = median (shared);
+      endif
     endif
   endfor
+  if (isfield (results, "context") && isfield (results.context, "spikefold_threads"))
+    c.threads = str2double (results.context.spikefold_threads);
+  endif
 endfunction
 
 ## pulsesum on a simulator's input, as Brian 2 records one: 99171 spikes
@@ -383,6 +412,191 @@ function floor_line (bytes, advised, t, tm)
           tm(1) / tm(4), tm(1) / tm(5), tm(2) / tm(4), tm(2) / tm(5));
 endfunction
 
+## Each large call on one thread (SPIKEFOLD_NUM_THREADS=1) and on all the
+## threads a call takes (the setting as the session had it: unset, every CPU
+## the process may use), the two in turn in one run, against the limits on
+## as many threads: the arithmetic (the dense pulsesum train, slidedot with
+## kernels of 512 and 5000) against the multiply-then-add ceiling run on that
+## many threads at once (the kernel benchmark's, this run; target: at least
+## 70%), the large outputs (densify 1e4 x 100, pulsesum with K = 10) against
+## a fresh write of the output by that many threads, each its share, made
+## as the modules make their outputs (target: within 1.3x). Best, median
+## and worst of the interleaved calls. Then slidedot with a kernel of 5000
+## against fftfilt (by FFT, inexact) and filter (direct, in another order)
+## on the same signal.
+function on_all_threads (ceiling)
+  T = ceiling.threads;
+  if (! (T >= 1))
+    T = str2double (getenv ("SPIKEFOLD_NUM_THREADS"));
+    if (! (T >= 1))
+      T = nproc ();
+    endif
+  endif
+  printf ("\none thread (SPIKEFOLD_NUM_THREADS=1) and all %d threads (%s), in turn in one run, against the limits on as many threads;\n", ...
+          T, given_setting ());
+  printf ("ms best / median / worst of %d calls; the share of the limit best / median\n", runs ());
+  printf ("%-46s %7s %28s %21s   %s\n", "call", "threads", "ms best / median / worst", ...
+          "limit ms best / median", "against the limit, best / median");
+
+  ## The arithmetic against the ceiling on as many threads.
+  n = 99171; L = 2000; window = 1e5;
+  spikes = sort (fix (rand (n, 1) * window));
+  h = randn (L, 1);
+  w = randn (n, 1);
+  twin = [0, window - 1];
+  dense = pulse_terms (spikes, L, twin, 1);
+  x = randn (1, 1e6);
+  h512 = randn (1, 512);
+  cases = {"pulsesum dense train (99171 spikes, L = 2000)", @() pulsesum (spikes, h, twin), dense;
+           "pulsesum dense train, weighted", @() pulsesum (spikes, h, twin, w), dense;
+           "slidedot n = 1e6, m = 512", @() slidedot (x, h512), slide_terms(1e6, 512)};
+  fs = {};
+  for i = 1:rows (cases)
+    fs(end + 1:end + 2) = {@() with_threads(1, cases{i, 2}), @() with_threads(0, cases{i, 2})};
+  endfor
+  [t, tm, tw] = best (fs);
+  for i = 1:rows (cases)
+    for k = 1:2
+      j = 2 * (i - 1) + k;
+      share_line (cases{i, 1}, k, T, [t(j) tm(j) tw(j)], cases{i, 3}, ceiling);
+    endfor
+  endfor
+
+  ## The large outputs against the fresh write on as many threads.
+  nb = 10;
+  xd = randn (1e4, 100);
+  wide = 4e6;
+  sp = sort (fix (rand (1e5, 1) * wide));
+  h10 = randn (100, 10);
+  cases = {"densify 1e4 x 100, nb = 10 (80 MB)", @() densify (xd, nb), 1e5, 100;
+           "pulsesum 1e5 spikes, 4e6 window, K = 10 (320 MB)", @() pulsesum (sp, h10, [0, wide - 1]), wide, 10};
+  for i = 1:rows (cases)
+    r = cases{i, 3}; c = cases{i, 4};
+    [~, advised] = fresh_write (r, c, true);
+    [t, tm, tw] = best ({@() with_threads(1, cases{i, 2}), @() with_threads(0, cases{i, 2}), ...
+                         @() fresh_write(r, c, true), @() fresh_write(r, c, true, T)});
+    for k = 1:2
+      if (advised)
+        how = "huge pages advised";
+      else
+        how = "not advised: too small or no free blocks";
+      endif
+      ratio = t(k) / t(k + 2);
+      printf ("%-46s %7d %8.2f / %7.2f / %7.2f %10.2f / %8.2f   %.2fx / %.2fx the fresh write by %d (%s): %s\n", ...
+              cases{i, 1}, thread_count (k, T), 1e3 * t(k), 1e3 * tm(k), 1e3 * tw(k), ...
+              1e3 * t(k + 2), 1e3 * tm(k + 2), ratio, tm(k) / tm(k + 2), thread_count (k, T), ...
+              how, target (ratio <= 1.3, "within 1.3x"));
+    endfor
+  endfor
+
+  ## slidedot with a long kernel against fftfilt and filter, the signal
+  ## padded with m - 1 zeros and the kernel reversed, the output cut to
+  ## slidedot's: fftfilt 7 times, filter (about m multiply-adds a sample, on
+  ## one thread) 3 times, each beside slidedot on one and on all threads.
+  m = 5000;
+  h5 = randn (1, m);
+  slide = @() slidedot (x, h5);
+  viafft = @() fftfilt_forward (x, h5);
+  direct = @() filter_forward (x, h5);
+  [t, tm, tw] = best ({@() with_threads(1, slide), @() with_threads(0, slide), viafft});
+  for k = 1:2
+    share_line ("slidedot n = 1e6, m = 5000", k, T, [t(k) tm(k) tw(k)], slide_terms (1e6, m), ceiling);
+  endfor
+  y = slidedot (x, h5);
+  printf ("%-46s %7d %8.2f / %7.2f / %7.2f   %.2fx / %.2fx slidedot's time on one thread, %.2fx / %.2fx on %d; %s\n", ...
+          "fftfilt, the same (by FFT, inexact)", 1, 1e3 * t(3), 1e3 * tm(3), 1e3 * tw(3), ...
+          t(3) / t(1), tm(3) / tm(1), t(3) / t(2), tm(3) / tm(2), T, bits (y, viafft ()));
+  [t, tm, tw] = best ({@() with_threads(1, slide), @() with_threads(0, slide), direct}, 3);
+  printf ("%-46s %7d %8.2f / %7.2f / %7.2f   %.2fx / %.2fx slidedot's time on one thread, %.2fx / %.2fx on %d; %s\n", ...
+          "filter, the same (3 calls, direct)", 1, 1e3 * t(3), 1e3 * tm(3), 1e3 * tw(3), ...
+          t(3) / t(1), tm(3) / tm(1), t(3) / t(2), tm(3) / tm(2), T, bits (y, direct ()));
+  with_threads (0);
+endfunction
+
+## A line of an arithmetic call on one thread (k = 1) or all T (k = 2):
+## times (best, median, worst), the ceiling's time for its terms on as many
+## threads and the share of it.
+function share_line (what, k, T, t, terms, ceiling)
+  if (k == 1)
+    best_rate = ceiling.best; median_rate = ceiling.median;
+  else
+    best_rate = ceiling.threads_best; median_rate = ceiling.threads_median;
+  endif
+  if (isnan (best_rate))
+    printf ("%-46s %7d %8.2f / %7.2f / %7.2f   %.3g terms/s (no ceiling from this run)\n", what, ...
+            thread_count (k, T), 1e3 * t(1), 1e3 * t(2), 1e3 * t(3), terms / t(1));
+    return;
+  endif
+  share = terms / t(1) / best_rate;
+  printf ("%-46s %7d %8.2f / %7.2f / %7.2f %10.2f / %8.2f %6.1f%% / %5.1f%% of the %s ceiling on %d: %s\n", ...
+          what, thread_count (k, T), 1e3 * t(1), 1e3 * t(2), 1e3 * t(3), 1e3 * terms / best_rate, ...
+          1e3 * terms / median_rate, 100 * share, 100 * terms / t(2) / median_rate, ceiling.path, ...
+          thread_count (k, T), target (share >= 0.7, "at least 70%"));
+endfunction
+
+function n = thread_count (k, T)
+  n = 1;
+  if (k == 2)
+    n = T;
+  endif
+endfunction
+
+function s = target (met, what)
+  s = sprintf ("target %s %s", what, verdict (met));
+endfunction
+
+## What SPIKEFOLD_NUM_THREADS was when the session began ("unset" or its
+## value); the all-threads calls run with it as it was.
+function s = given_setting ()
+  s = with_threads (-1);
+endfunction
+
+## With count 1, calls f with SPIKEFOLD_NUM_THREADS=1; with count 0, with
+## the setting as the session had it at the first call here (unset, or the
+## value it had); with no f, only sets it so. Count -1 returns that first
+## setting as text.
+function out = with_threads (count, f)
+  persistent first;
+  persistent had;
+  if (isempty (had))
+    first = getenv ("SPIKEFOLD_NUM_THREADS");
+    had = true;
+  endif
+  if (count < 0)
+    out = "SPIKEFOLD_NUM_THREADS unset";
+    if (! isempty (first))
+      out = ["SPIKEFOLD_NUM_THREADS=" first];
+    endif
+    return;
+  endif
+  if (count == 1)
+    setenv ("SPIKEFOLD_NUM_THREADS", "1");
+  elseif (isempty (first))
+    unsetenv ("SPIKEFOLD_NUM_THREADS");
+  else
+    setenv ("SPIKEFOLD_NUM_THREADS", first);
+  endif
+  out = [];
+  if (nargin > 1)
+    out = f ();
+  endif
+endfunction
+
+## slidedot's output through fftfilt: the kernel reversed, the signal padded
+## with m - 1 zeros, the output from sample m on.
+function y = fftfilt_forward (x, h)
+  m = numel (h);
+  y = fftfilt (fliplr (h), [x, zeros(1, m - 1)]);
+  y = y(m:end);
+endfunction
+
+## The same through filter.
+function y = filter_forward (x, h)
+  m = numel (h);
+  y = filter (fliplr (h), 1, [x, zeros(1, m - 1)]);
+  y = y(m:end);
+endfunction
+
 ## 2000 calls of f (a, b), each through the same kind of handle.
 function y = tiny_calls (f, a, b)
   for k = 1:2000
@@ -394,10 +608,14 @@ function n = runs ()
   n = 7;
 endfunction
 
-## Best and median time of each function, the functions run in turn.
-function [t, med] = best (fs)
-  times = zeros (runs (), numel (fs));
-  for r = 1:runs ()
+## Best, median and worst time of each function, the functions run in
+## turn, count times (runs () when not given).
+function [t, med, worst] = best (fs, count)
+  if (nargin < 2)
+    count = runs ();
+  endif
+  times = zeros (count, numel (fs));
+  for r = 1:count
     for i = 1:numel (fs)
       tic;
       out = fs{i} ();
@@ -407,6 +625,7 @@ function [t, med] = best (fs)
   endfor
   t = min (times, [], 1);
   med = median (times, 1);
+  worst = max (times, [], 1);
 endfunction
 
 function line (what, t, ratio, unit, agree)
