@@ -85,13 +85,13 @@ void scalarHead(const double* __restrict x, Index M, const UpsamplePlan& p, doub
     }
 }
 
-// Interior rows of the single-column form for the sample pairs from fromM
-// on, in order.
-void singleInterior(const double* __restrict x, Index M, const UpsamplePlan& p,
-                    double* __restrict y, Index fromM) {
+// Interior rows of the single-column form for the sample pairs [fromM,
+// toM), in order.
+void singleInterior(const double* __restrict x, const UpsamplePlan& p, double* __restrict y,
+                    Index fromM, Index toM) {
     const Index nb = p.factor;
     double* out = y + p.headRows + (fromM - 1) * nb;
-    for (Index m = fromM; m < M; ++m) {
+    for (Index m = fromM; m < toM; ++m) {
         const double cur = x[m];
         const double prev = x[m - 1];
         for (Index q = 1; q <= nb; ++q) {
@@ -102,12 +102,12 @@ void singleInterior(const double* __restrict x, Index M, const UpsamplePlan& p,
     }
 }
 
-// Interior rows of the multi-column form for the sample pairs from fromM on,
+// Interior rows of the multi-column form for the sample pairs [fromM, toM),
 // each row across the columns [0, width) of a block.
 void scalarInterior(const double* __restrict x, Index M, const UpsamplePlan& p,
-                    double* __restrict y, Index R, Index width, Index fromM) {
+                    double* __restrict y, Index R, Index width, Index fromM, Index toM) {
     const Index nb = p.factor;
-    for (Index m = fromM; m < M; ++m) {
+    for (Index m = fromM; m < toM; ++m) {
         Index r = p.headRows + (m - 1) * nb;
         for (Index q = 1; q <= nb; ++q, ++r) {
             const double a = static_cast<double>(q) * p.step;
@@ -130,41 +130,51 @@ void scalarTail(const double* __restrict x, Index M, const UpsamplePlan& p, doub
     }
 }
 
-// Every column block of x in turn: head rows, the interior rows of the
-// sample pairs that Runs::interior writes in vector runs (it returns the
-// first pair it left), the remaining interior rows one by one, tail rows.
+// The column block of an output of R rows.
+Index columnBlock(Index R) {
+    return R <= kShortColumnRows ? kShortColumnBlock : kColumnBlock;
+}
+
+// The column blocks of the range's columns in turn, from its first column:
+// head rows (where the range starts at the first pair), the interior rows
+// of the range's sample pairs that Runs::interior writes in vector runs (it
+// returns the first pair it left), the remaining ones one by one, tail rows
+// (where the range ends at the last pair). The formula follows x's column
+// count N, whatever the range's width.
 template <class Runs>
 SPIKEFOLD_INLINE void upsampleBlocks(const ConstDoubleMatrix& x, const UpsamplePlan& plan,
-                                     const DoubleMatrix& y) {
+                                     const DoubleMatrix& y, const UpsampleRange& range) {
     const Index N = x.cols;
     const Index M = x.rows;
     const Index R = plan.outRows;
-    const Index block = R <= kShortColumnRows ? kShortColumnBlock : kColumnBlock;
-    for (Index j0 = 0; j0 < N; j0 += block) {
-        const Index width = std::min(block, N - j0);
+    const Index block = columnBlock(R);
+    const Index m0 = range.m0, m1 = range.m1;
+    for (Index j0 = range.j0; j0 < range.j1; j0 += block) {
+        const Index width = std::min<Index>(block, range.j1 - j0);
         const double* xb = x.data + j0 * M;
         double* yb = y.data + j0 * R;
-        scalarHead(xb, M, plan, yb, R, width);
-        const Index m = Runs::interior(xb, M, N, plan, yb, R, width);
+        if (m0 == 1) scalarHead(xb, M, plan, yb, R, width);
+        const Index m = Runs::interior(xb, M, N, plan, yb, R, width, m0, m1);
         if (N == 1) {
-            singleInterior(xb, M, plan, yb, m);
+            singleInterior(xb, plan, yb, m, m1);
         } else {
-            scalarInterior(xb, M, plan, yb, R, width, m);
+            scalarInterior(xb, M, plan, yb, R, width, m, m1);
         }
-        scalarTail(xb, M, plan, yb, R, width);
+        if (m1 == M) scalarTail(xb, M, plan, yb, R, width);
     }
 }
 
 // No vector runs: every interior row by the scalar loops.
 struct NoRuns {
     SPIKEFOLD_INLINE static Index interior(const double*, Index, Index, const UpsamplePlan&,
-                                           double*, Index, Index) {
-        return 1;
+                                           double*, Index, Index, Index m0, Index) {
+        return m0;
     }
 };
 
-void upsampleScalar(const ConstDoubleMatrix& x, const UpsamplePlan& plan, const DoubleMatrix& y) {
-    upsampleBlocks<NoRuns>(x, plan, y);
+void upsampleScalar(const ConstDoubleMatrix& x, const UpsamplePlan& plan, const DoubleMatrix& y,
+                    const UpsampleRange& range) {
+    upsampleBlocks<NoRuns>(x, plan, y, range);
 }
 
 // ---- vector paths -------------------------------------------------------
@@ -174,8 +184,11 @@ void upsampleScalar(const ConstDoubleMatrix& x, const UpsamplePlan& plan, const 
 // nb rows into the next pair's rows of the same column; those are written
 // again, with their own values, when that pair comes, so only the last
 // value of every element counts and each is the formula's. Runs that would
-// reach past the interior of their column are left to the scalar loop, as
-// are the head and tail rows, so nothing outside the column is written.
+// reach past the interior rows of the range's pairs (m0 .. m1 - 1, rows
+// k + (m0 - 1) nb .. k + (m1 - 1) nb - 1; with m1 = M the tail's first row)
+// are left to the scalar loop, as are the head and tail rows, so nothing
+// outside the range's rows of its columns is written: ranges of pairs that
+// other threads fill at the same time stay untouched.
 // Every lane evaluates the formula of its row with the same roundings:
 //   single column: ((q * cur) + ((nb - q) * prev)) * dt
 //   multi column:  ((q * dt) * cur) + (((nb - q) * dt) * prev)
@@ -186,8 +199,8 @@ void upsampleScalar(const ConstDoubleMatrix& x, const UpsamplePlan& plan, const 
 // once and hold them for the whole column block (heldInterior below).
 constexpr int kHeldRuns = 4;
 
-// Runs of Lanes rows for the sample pairs of one column block, from the
-// first pair on, up to the first pair whose runs would reach the tail.
+// Runs of Lanes rows for the sample pairs [m0, m1) of one column block, up
+// to the first pair whose runs would reach past the range's last row.
 template <class Vec, int Lanes>
 struct VectorRuns {
     // The weights of the run from row q0 of a pair: up = q0 + lane,
@@ -214,18 +227,18 @@ struct VectorRuns {
 
     SPIKEFOLD_INLINE static Index interior(const double* xb, Index M, Index N,
                                            const UpsamplePlan& plan, double* yb, Index R,
-                                           Index width) {
+                                           Index width, Index m0, Index m1) {
         const Index nb = plan.factor;
         if ((nb + Lanes - 1) / Lanes <= kHeldRuns) {
-            return heldInterior(xb, M, N, plan, yb, R, width);
+            return heldInterior(xb, M, N, plan, yb, R, width, m0, m1);
         }
         const Index k = plan.headRows;
-        const Index interiorEnd = R - plan.tailRows;  // first tail row
+        const Index interiorEnd = k + (m1 - 1) * nb;  // the row after the range's last
         const double dt = plan.step;
         Vec offsets;
         for (int t = 0; t < Lanes; ++t) offsets[t] = static_cast<double>(t);
-        Index m = 1;
-        for (; m < M; ++m) {
+        Index m = m0;
+        for (; m < m1; ++m) {
             const Index r0 = k + (m - 1) * nb;
             if (r0 + ((nb - 1) / Lanes) * Lanes + Lanes > interiorEnd) {
                 break;  // a run of this pair would reach the tail
@@ -263,10 +276,10 @@ struct VectorRuns {
     // ones pair by pair across the block.
     SPIKEFOLD_INLINE static Index heldInterior(const double* xb, Index M, Index N,
                                                const UpsamplePlan& plan, double* yb, Index R,
-                                               Index width) {
+                                               Index width, Index m0, Index m1) {
         const Index nb = plan.factor;
         const Index k = plan.headRows;
-        const Index interiorEnd = R - plan.tailRows;  // first tail row
+        const Index interiorEnd = k + (m1 - 1) * nb;  // the row after the range's last
         const Index runs = (nb + Lanes - 1) / Lanes;
         const double dt = plan.step;
         Vec offsets;
@@ -278,14 +291,14 @@ struct VectorRuns {
             a[t] = up[t] * dt;
             b[t] = down[t] * dt;
         }
-        // The pairs [1, mEnd) whose runs end at or before the first tail
-        // row: k + (m - 1) * nb + runs * Lanes <= R - h.
-        Index mEnd = 1;
+        // The pairs [m0, mEnd) whose runs end at or before the row after
+        // the range's last: k + (m - 1) * nb + runs * Lanes <= k + (m1 - 1) nb.
+        Index mEnd = m0;
         if (k + runs * Lanes <= interiorEnd) {
-            mEnd = std::min<Index>(M, (interiorEnd - k - runs * Lanes) / nb + 2);
+            mEnd = std::max(m0, std::min<Index>(m1, (interiorEnd - k - runs * Lanes) / nb + 2));
         }
         if (N == 1) {
-            for (Index m = 1; m < mEnd; ++m) {
+            for (Index m = m0; m < mEnd; ++m) {
                 const Index r0 = k + (m - 1) * nb;
                 const double cur = xb[m];
                 const double prev = xb[m - 1];
@@ -304,14 +317,14 @@ struct VectorRuns {
         if (R <= kShortColumnRows) {
             for (Index j = 0; j < width; ++j) {
                 const double* xj = xb + j * M;
-                double* out = yb + k + j * R;  // row k + (m - 1) * nb of column j
-                for (Index m = 1; m < mEnd; ++m, out += nb) {
+                double* out = yb + k + (m0 - 1) * nb + j * R;  // row k + (m - 1) nb of column j
+                for (Index m = m0; m < mEnd; ++m, out += nb) {
                     heldColumnRuns(out, xj[m], xj[m - 1], a, b, runs);
                 }
             }
             return mEnd;
         }
-        for (Index m = 1; m < mEnd; ++m) {
+        for (Index m = m0; m < mEnd; ++m) {
             const Index r0 = k + (m - 1) * nb;
             for (Index j = 0; j < width; ++j) {
                 heldColumnRuns(yb + r0 + j * R, xb[m + j * M], xb[m - 1 + j * M], a, b, runs);
@@ -323,8 +336,8 @@ struct VectorRuns {
 
 template <class Vec, int Lanes>
 SPIKEFOLD_INLINE void upsampleVector(const ConstDoubleMatrix& x, const UpsamplePlan& plan,
-                                     const DoubleMatrix& y) {
-    upsampleBlocks<VectorRuns<Vec, Lanes>>(x, plan, y);
+                                     const DoubleMatrix& y, const UpsampleRange& range) {
+    upsampleBlocks<VectorRuns<Vec, Lanes>>(x, plan, y, range);
 }
 
 #endif
@@ -338,28 +351,28 @@ SPIKEFOLD_INLINE void upsampleVector(const ConstDoubleMatrix& x, const UpsampleP
 // takes the scalar loops.
 template <class Vec, int Lanes>
 SPIKEFOLD_INLINE void upsampleOnPath(const ConstDoubleMatrix& x, const UpsamplePlan& p,
-                                     const DoubleMatrix& y) {
+                                     const DoubleMatrix& y, const UpsampleRange& range) {
     static_assert(sizeof(Vec) == Lanes * sizeof(double), "one double per lane");
 #if defined(SPIKEFOLD_VECTOR_TYPES)
     if constexpr (Lanes >= 8) {
         if (p.factor >= 16) {
-            upsampleVector<SpikefoldVectorOf<8>::Type, 8>(x, p, y);
+            upsampleVector<SpikefoldVectorOf<8>::Type, 8>(x, p, y, range);
             return;
         }
     }
     if constexpr (Lanes >= 4) {
         if (p.factor > 2) {
-            upsampleVector<SpikefoldVectorOf<4>::Type, 4>(x, p, y);
+            upsampleVector<SpikefoldVectorOf<4>::Type, 4>(x, p, y, range);
             return;
         }
     }
     if constexpr (Lanes >= 2) {
-        upsampleVector<SpikefoldVec2, 2>(x, p, y);
+        upsampleVector<SpikefoldVec2, 2>(x, p, y, range);
     } else {
-        upsampleScalar(x, p, y);
+        upsampleScalar(x, p, y, range);
     }
 #else
-    upsampleScalar(x, p, y);
+    upsampleScalar(x, p, y, range);
 #endif
 }
 
@@ -369,12 +382,81 @@ SPIKEFOLD_PATH_FUNCTIONS(upsampleOn)
 
 void upsampleColumnsWith(SimdPath path, const ConstDoubleMatrix& x, const UpsamplePlan& plan,
                          const DoubleMatrix& y) {
-    if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0) {
-        return;
-    }
-    runOnPath(path, upsampleOnPaths, x, plan, y);
+    upsampleRangeWith(path, x, plan, y, UpsampleRange{0, x.cols, 1, x.rows});
 }
 
 void upsampleColumns(const ConstDoubleMatrix& x, const UpsamplePlan& plan, const DoubleMatrix& y) {
     upsampleColumnsWith(simdPathForElements(y.storage()), x, plan, y);
+}
+
+void upsampleRangeWith(SimdPath path, const ConstDoubleMatrix& x, const UpsamplePlan& plan,
+                       const DoubleMatrix& y, const UpsampleRange& range) {
+    if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0 || range.j0 >= range.j1 ||
+        range.m0 > range.m1) {
+        return;
+    }
+    runOnPath(path, upsampleOnPaths, x, plan, y, range);
+}
+
+void upsampleColumnRangeWith(SimdPath path, const ConstDoubleMatrix& x, const UpsamplePlan& plan,
+                             const DoubleMatrix& y, std::int32_t j0, std::int32_t j1) {
+    upsampleRangeWith(path, x, plan, y, UpsampleRange{j0, j1, 1, x.rows});
+}
+
+namespace {
+
+void runUpsamplePiece(const void* plan, std::int64_t piece) {
+    const UpsampleWork& work = *static_cast<const UpsampleWork*>(plan);
+    const std::int64_t c = piece / work.pairPieces;
+    const std::int64_t p = piece % work.pairPieces;
+    const std::int64_t N = work.x.cols, M = work.x.rows;
+    UpsampleRange range;
+    range.j0 = static_cast<std::int32_t>(c * work.columnsPerPiece);
+    range.j1 = static_cast<std::int32_t>(std::min(N, (c + 1) * work.columnsPerPiece));
+    range.m0 = static_cast<std::int32_t>(1 + p * work.pairsPerPiece);
+    range.m1 = static_cast<std::int32_t>(std::min(M, 1 + (p + 1) * work.pairsPerPiece));
+    upsampleRangeWith(work.path, work.x, work.plan, work.y, range);
+}
+
+}  // namespace
+
+WorkPieces upsamplePiecesOf(UpsampleWork& work, SimdPath path, const ConstDoubleMatrix& x,
+                            const UpsamplePlan& plan, const DoubleMatrix& y,
+                            std::int64_t columnsPerPiece, std::int64_t pairsPerPiece) {
+    work.path = path;
+    work.x = x;
+    work.plan = plan;
+    work.y = y;
+    WorkPieces pieces;
+    if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0) {
+        return pieces;  // nothing to write
+    }
+    const std::int64_t N = x.cols, pairs = std::int64_t{x.rows} - 1;
+    work.columnsPerPiece = std::max<std::int64_t>(1, std::min<std::int64_t>(columnsPerPiece, N));
+    work.pairsPerPiece =
+        std::max<std::int64_t>(1, std::min(pairsPerPiece, std::max<std::int64_t>(pairs, 1)));
+    work.columnPieces = (N + work.columnsPerPiece - 1) / work.columnsPerPiece;
+    work.pairPieces = pairs < 1 ? 1 : (pairs + work.pairsPerPiece - 1) / work.pairsPerPiece;
+    pieces.count = work.columnPieces * work.pairPieces;
+    pieces.run = runUpsamplePiece;
+    pieces.plan = &work;
+    return pieces;
+}
+
+WorkPieces upsamplePieces(UpsampleWork& work, SimdPath path, const ConstDoubleMatrix& x,
+                          const UpsamplePlan& plan, const DoubleMatrix& y, int threads) {
+    if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0) {
+        return upsamplePiecesOf(work, path, x, plan, y, 1, 1);
+    }
+    const std::int64_t N = x.cols, M = x.rows, R = plan.outRows;
+    const std::int64_t block = columnBlock(R);
+    const std::int64_t columnUnits = (N + block - 1) / block;
+    const std::int64_t pairUnits = std::max<std::int64_t>(1, (M - 1) / kUpsamplePiecePairs);
+    const std::int64_t count = piecesFor(R * N, threads, columnUnits * pairUnits);
+    if (count <= columnUnits) {
+        const std::int64_t blocksPerPiece = (columnUnits + count - 1) / count;
+        return upsamplePiecesOf(work, path, x, plan, y, blocksPerPiece * block, M);
+    }
+    const std::int64_t pairPieces = (count + columnUnits - 1) / columnUnits;
+    return upsamplePiecesOf(work, path, x, plan, y, block, (M - 1 + pairPieces - 1) / pairPieces);
 }

@@ -9,6 +9,7 @@
 
 #include "kernels/double_matrix.hpp"
 #include "kernels/simd_paths.hpp"
+#include "kernels/work_pieces.hpp"
 
 // What planUpsample derives from nbns and the row count M of x.
 struct UpsamplePlan {
@@ -58,3 +59,56 @@ bool upsampleWritesEveryElement(const UpsamplePlan& plan, std::int32_t inRows, s
 // back to the portable one.
 void upsampleColumnsWith(SimdPath path, const ConstDoubleMatrix& x, const UpsamplePlan& plan,
                          const DoubleMatrix& y);
+
+// A share of a call: the columns [j0, j1) and, of each, the interior rows of the
+// sample pairs (m - 1, m) for m in [m0, m1) (1 <= m0 <= m1 <= M; rows
+// k + (m0 - 1) nb .. k + (m1 - 1) nb - 1), the head rows too where m0 = 1 and
+// the tail rows where m1 = M. Each element has the bits upsampleColumns gives
+// it: the formula follows the column count N of the whole x, so a range of
+// one column of a wider x takes the multi-column form.
+struct UpsampleRange {
+    std::int32_t j0 = 0, j1 = 0;
+    std::int32_t m0 = 1, m1 = 1;
+};
+
+// Writes the range's elements of y, and nothing else, on a chosen path (an
+// unavailable one falls back to the portable path); nothing when nb <= 0.
+void upsampleRangeWith(SimdPath path, const ConstDoubleMatrix& x, const UpsamplePlan& plan,
+                       const DoubleMatrix& y, const UpsampleRange& range);
+
+// The columns [j0, j1) whole: every row of each.
+void upsampleColumnRangeWith(SimdPath path, const ConstDoubleMatrix& x, const UpsamplePlan& plan,
+                             const DoubleMatrix& y, std::int32_t j0, std::int32_t j1);
+
+// A call of upsampleColumnsWith cut into pieces (kernels/work_pieces.hpp):
+// ranges of columnsPerPiece columns, each cut into ranges of pairsPerPiece
+// sample pairs, piece c * pairPieces + p the column range c and pair range
+// p. Pieces write disjoint elements, together every element
+// upsampleColumnsWith writes, with its bits.
+struct UpsampleWork {
+    SimdPath path = SimdPath::Portable;
+    ConstDoubleMatrix x;
+    UpsamplePlan plan;
+    DoubleMatrix y;
+    std::int64_t columnsPerPiece = 1, pairsPerPiece = 1;
+    std::int64_t columnPieces = 0, pairPieces = 0;
+};
+
+// A range of pairs of a piece holds at least this many pairs (but where
+// the column has fewer): the vector runs' scalar rest at its end stays small.
+constexpr std::int64_t kUpsamplePiecePairs = 64;
+
+// The pieces for `threads` threads (piecesFor): ranges of whole column
+// blocks of the kernel (8 columns, 32 for outputs of at most 4096 rows)
+// while there are enough of them, else one block per range, each cut into
+// ranges of pairs; one piece below kThreadedFromTerms output elements, none
+// when nothing is written (nb <= 0, no rows or no columns). The pieces refer
+// to work, which must outlive their run.
+WorkPieces upsamplePieces(UpsampleWork& work, SimdPath path, const ConstDoubleMatrix& x,
+                          const UpsamplePlan& plan, const DoubleMatrix& y, int threads);
+
+// The pieces of a chosen cut: columnsPerPiece (1 .. N) columns and
+// pairsPerPiece (from 1) pairs per piece, either taken within its range.
+WorkPieces upsamplePiecesOf(UpsampleWork& work, SimdPath path, const ConstDoubleMatrix& x,
+                            const UpsamplePlan& plan, const DoubleMatrix& y,
+                            std::int64_t columnsPerPiece, std::int64_t pairsPerPiece);

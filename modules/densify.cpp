@@ -68,7 +68,10 @@ void warnOfFractionalFactor(host::Call& call, const UpsamplePlan& plan, double n
 }  // namespace
 
 // Check, view, create, compute. The kernel says whether it writes every
-// element of the output; only then does the output start unset.
+// element of the output; only then does the output start unset. The
+// upsampling runs as pieces of columns and of sample pairs (UpsampleWork),
+// on the threads a call of its size gets, every element with the bits of
+// one thread; the positions, one column, on the calling thread before it.
 void host::moduleEntry(host::Call& call) {
     if (call.inputCount() != 2) {
         call.failWithId("densify:nargin", "densify needs 2 input args: x, nbns");
@@ -91,8 +94,11 @@ void host::moduleEntry(host::Call& call) {
     const bool positions = call.outputCount() == 2;
     const DoubleMatrix t =
         positions ? call.createOutput(rows, 1, host::Fill::Unset, 1) : DoubleMatrix{};
-    upsampleColumns(x, plan, y);
     if (positions) {
         upsampleRowPositions(plan, x.rows, t);
     }
+    const SimdPath path = simdPathForElements(y.storage());
+    UpsampleWork work;
+    const WorkPieces pieces = upsamplePieces(work, path, x, plan, y, call.threadsFor(y.storage()));
+    call.compute(pieces);
 }
