@@ -16,6 +16,17 @@ a simulator's input (about one spike a sample, long waveforms) against the
 ceiling and what a user would otherwise write: np.add.at, and the spike
 counts of each sample convolved with the waveform.
 
+Then each large call on one thread (SPIKEFOLD_NUM_THREADS=1) and on all the
+threads a call takes (the setting as the process had it: unset, every CPU
+it may use), in turn in one run, against the limits on as many threads: the
+ceiling the kernel benchmark ran on all of them at once (their rates
+summed) and a fill of a new np.empty by all of them, each its share; best,
+median and worst. Last, a simulator's recording: an exponential synapse
+(tau = 5 ms, 8000 samples at dt = 0.025 ms, 40 tau) laid at a Poisson train
+of 1000 spikes/s in all over 100 s (4e6 samples), against the impulse train
+as a dense array convolved by scipy.signal.fftconvolve and
+scipy.signal.oaconvolve and cut to the window.
+
 The peers sum in their own order, so their bits may differ: the last column
 says whether they agree bit for bit (NaN-free data), and by how much they
 differ when they do not.
@@ -27,6 +38,7 @@ import statistics
 import sys
 import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 
@@ -94,6 +106,234 @@ def read_ceiling(path):
         if rates:
             found = (name, max(rates), statistics.median(rates))
     return found
+
+
+def read_limits(path):
+    """The limits on the threads a module's large call takes, from the same
+    results: the thread count (the run's spikefold_threads) and the widest
+    path's ceiling run on that many threads at once, (threads, best, median)
+    in terms per second; the count from the setting or the CPUs this process
+    may use, and no rates, when the file or the figures are missing."""
+    threads, best, median = 0, None, None
+    if path is not None and os.path.exists(path):
+        with open(path) as f:
+            results = json.load(f)
+        threads = int(results.get("context", {}).get("spikefold_threads", 0))
+        for name in ("portable", "avx2", "avx512"):  # narrowest first
+            rates = [b["terms/s"] for b in results["benchmarks"]
+                     if b["name"].startswith("ceiling-threads/" + name + "/")
+                     and b["run_type"] == "iteration"]
+            if rates:
+                best, median = max(rates), statistics.median(rates)
+    if threads < 1:
+        given = os.environ.get("SPIKEFOLD_NUM_THREADS", "").strip()
+        threads = int(given) if given.isdigit() and int(given) >= 1 else \
+            len(os.sched_getaffinity(0))
+    return threads, best, median
+
+
+def spread(functions, runs=RUNS):
+    """Interleaved runs: best, median and worst of each function, in ms."""
+    times = [[] for _ in functions]
+    for _ in range(runs):
+        for i, f in enumerate(functions):
+            start = time.perf_counter()
+            f()
+            times[i].append((time.perf_counter() - start) * 1e3)
+    return [(min(t), statistics.median(t), max(t)) for t in times]
+
+
+GIVEN_THREADS = os.environ.get("SPIKEFOLD_NUM_THREADS")
+
+
+def with_threads(count, f):
+    """f on one thread (count 1: SPIKEFOLD_NUM_THREADS=1 for the call) or on
+    all (count 0: the setting as the process had it, unset or its value)."""
+    def run():
+        if count == 1:
+            os.environ["SPIKEFOLD_NUM_THREADS"] = "1"
+        elif GIVEN_THREADS is None:
+            os.environ.pop("SPIKEFOLD_NUM_THREADS", None)
+        else:
+            os.environ["SPIKEFOLD_NUM_THREADS"] = GIVEN_THREADS
+        return f()
+    return run
+
+
+class SharedFill:
+    """The floor of a threaded call's output: a new np.empty of its shape
+    (column-major, as the modules make theirs) filled by `threads` threads,
+    each its share: the calling thread and threads - 1 started once (fill
+    lets go of the interpreter's lock)."""
+
+    def __init__(self, threads):
+        self.threads = threads
+        self.pool = ThreadPoolExecutor(threads - 1) if threads > 1 else None
+
+    def __call__(self, shape):
+        out = np.empty(shape, order="F")
+        flat = out.reshape(-1, order="F")
+        share = -(-flat.size // self.threads)
+        parts = [flat[i * share:(i + 1) * share] for i in range(self.threads)]
+        started = [self.pool.submit(p.fill, 1.0) for p in parts[1:]] if self.pool else []
+        parts[0].fill(1.0)
+        for s in started:
+            s.result()
+        return out
+
+
+def thread_rows(work, times, threads, limit, unit, what, target):
+    """The rows of one call on one thread and on all: its times (best /
+    median / worst), the limit's on as many threads (best / median), their
+    ratio (best / median, `unit`) and whether it meets the target (a test of
+    the best ratio)."""
+    for k, count in enumerate((1, threads)):
+        ours, at = times[k], limit[k]
+        if at is None:
+            print(f"| {work} | {count} | {ours[0]:.2f} / {ours[1]:.2f} / {ours[2]:.2f} | {what} "
+                  f"| (not in this run) | | |")
+            continue
+        ratio = unit(ours[0], at[0]), unit(ours[1], at[1])
+        print(f"| {work} | {count} | {ours[0]:.2f} / {ours[1]:.2f} / {ours[2]:.2f} "
+              f"| {what} on {count} "
+              f"| {at[0]:.2f} / {at[1]:.2f} | {ratio[0]:.2f} / {ratio[1]:.2f} "
+              f"| {target[0]} {'met' if target[1](ratio[0]) else 'NOT met'} |")
+
+
+def on_all_threads(rng, ceiling, limits):
+    """Each large call on one thread and on all, in turn in one run, against
+    the limits on as many threads: the arithmetic (the dense pulsesum train,
+    unweighted and weighted, and slidedot with a kernel of 512) against the
+    ceiling on as many threads for its terms (target: at least 0.7 of it),
+    the large outputs (densify 1e4 x 100, pulsesum with K = 10) against the
+    shared fill (target: within 1.3x)."""
+    threads, shared_best, shared_median = limits
+    given = "SPIKEFOLD_NUM_THREADS unset" if GIVEN_THREADS is None else \
+        f"SPIKEFOLD_NUM_THREADS={GIVEN_THREADS}"
+    print(f"\nOne thread (SPIKEFOLD_NUM_THREADS=1) and all {threads} threads ({given}), in turn in "
+          f"one run, against the limits on as many threads; ms best / median / worst of {RUNS} "
+          "calls:\n")
+    print("| work | threads | best / median / worst | limit | best / median | ratio best / median "
+          "| target |")
+    print("|---|---|---|---|---|---|---|")
+
+    def ceilings(terms):
+        one = None if ceiling is None else ceiling_times(terms, ceiling)
+        many = None if shared_best is None else (terms / shared_best * 1e3,
+                                                 terms / shared_median * 1e3)
+        return one, many
+
+    share = (lambda ours, at: at / ours)
+    path = "" if ceiling is None else f" ({ceiling[0]})"
+    n, length, window = 99171, 2000, 10**5
+    spikes = np.sort(np.floor(rng.random(n) * window))
+    h = rng.standard_normal((length, 1))
+    w = rng.standard_normal(n)
+    twin = (0, window - 1)
+    x = rng.standard_normal(10**6)
+    k512 = rng.standard_normal(512)
+    cases = [
+        (f"pulsesum dense train, {n} spikes, L={length}, 1e5 window",
+         lambda: spikefold.pulsesum(spikes, h, twin), pulse_terms(spikes, length, twin)),
+        (f"pulsesum dense train, {n} spikes, L={length}, 1e5 window, weighted",
+         lambda: spikefold.pulsesum(spikes, h, twin, weights=w), pulse_terms(spikes, length, twin)),
+        ("slidedot n=1e6 m=512", lambda: spikefold.slidedot(x, k512),
+         512 * (10**6 - 511) + 511 * 512 // 2),
+    ]
+    t = spread([with_threads(c, f) for _, f, _ in cases for c in (1, 0)])
+    for i, (work, _, terms) in enumerate(cases):
+        thread_rows(work, t[2 * i:2 * i + 2], threads, ceilings(terms), share,
+                    "multiply-then-add ceiling" + path, ("at least 0.7", lambda r: r >= 0.7))
+
+    fill = SharedFill(threads)
+    nb = 10
+    xd = np.asfortranarray(rng.standard_normal((10**4, 100)))
+    wide = 4 * 10**6
+    sp = np.sort(np.floor(rng.random(10**5) * wide))
+    h10 = rng.standard_normal((100, 10))
+    cases = [("densify 1e4x100 nb=10 (80 MB)", lambda: spikefold.densify(xd, nb), (10**5, 100)),
+             ("pulsesum 1e5 spikes, 4e6 window, K=10 (320 MB)",
+              lambda: spikefold.pulsesum(sp, h10, (0, wide - 1)), (wide, 10))]
+    for work, f, shape in cases:
+        t = spread([with_threads(1, f), with_threads(0, f),
+                    lambda: np.empty(shape, order="F").fill(1.0), lambda: fill(shape)])
+        thread_rows(work, t[:2], threads, (t[2][:2], t[3][:2]), lambda ours, at: ours / at,
+                    "fill of a new np.empty", ("within 1.3x", lambda r: r <= 1.3))
+    brian_like(rng, ceiling, limits)
+    with_threads(0, lambda: None)()
+
+
+def brian_like(rng, ceiling, limits):
+    """A simulator's recording (as Brian 2 keeps one: spikes at whole steps
+    of dt = 0.025 ms): an exponential synaptic current, tau = 5 ms, of
+    L = 8000 samples (200 ms, 40 tau), laid at a Poisson train of 1000
+    spikes/s in all (1000 neurons at 1 Hz, say) over 100 s, a window of 4e6
+    samples; without and with weights (one per spike). pulsesum on one
+    thread and on all, against the ceiling for its terms on as many, the
+    fill of its output, and what a user would otherwise write: the impulse
+    train as a dense array (np.bincount: the count, or the weights' sum, of
+    each sample) convolved with the waveform by scipy.signal.fftconvolve
+    and scipy.signal.oaconvolve, cut to the window (inexact: by FFT)."""
+    threads, shared_best, shared_median = limits
+    dt, tau, length, rate, duration = 0.025e-3, 5e-3, 8000, 1000.0, 100.0
+    window = int(round(duration / dt))
+    count = rng.poisson(rate * duration)
+    spikes = np.sort(np.floor(rng.random(count) * window))
+    h = np.exp(-np.arange(length) * dt / tau)[:, None]
+    w = rng.lognormal(0.0, 0.5, count)
+    twin = (0, window - 1)
+    terms = pulse_terms(spikes, length, twin)
+    print(f"\nA simulator's recording: dt = 0.025 ms, exponential synapse tau = 5 ms, L = {length} "
+          f"(40 tau), a Poisson train of 1000 spikes/s over 100 s: {count} spikes, a window of "
+          f"{window} samples, {terms:.3g} terms; ms best / median / worst of {RUNS} calls, "
+          "the other's time over pulsesum's (best / median) on one thread and on all:\n")
+    print("| call | best / median / worst | one thread's | "
+          f"{threads} threads' | bits against pulsesum |")
+    print("|---|---|---|---|---|")
+    calls = [
+        ("pulsesum, 1 thread", with_threads(1, lambda: spikefold.pulsesum(spikes, h, twin)), 0),
+        (f"pulsesum, {threads} threads",
+         with_threads(0, lambda: spikefold.pulsesum(spikes, h, twin)), 0),
+        ("pulsesum weighted, 1 thread",
+         with_threads(1, lambda: spikefold.pulsesum(spikes, h, twin, weights=w)), 2),
+        (f"pulsesum weighted, {threads} threads",
+         with_threads(0, lambda: spikefold.pulsesum(spikes, h, twin, weights=w)), 2),
+        ("np.empty, filled (the output's floor)", lambda: np.empty(window).fill(1.0), 0),
+    ]
+    if signal is not None:
+        calls += [
+            ("np.bincount, scipy.signal.fftconvolve (inexact)",
+             lambda: signal.fftconvolve(sample_counts(spikes, twin), h[:, 0])[:window], 0),
+            ("np.bincount, scipy.signal.oaconvolve (inexact)",
+             lambda: signal.oaconvolve(sample_counts(spikes, twin), h[:, 0])[:window], 0),
+            ("np.bincount(weights), scipy.signal.fftconvolve (inexact)",
+             lambda: signal.fftconvolve(sample_counts(spikes, twin, w), h[:, 0])[:window], 2),
+            ("np.bincount(weights), scipy.signal.oaconvolve (inexact)",
+             lambda: signal.oaconvolve(sample_counts(spikes, twin, w), h[:, 0])[:window], 2),
+        ]
+    t = spread([f for _, f, _ in calls])
+    results = [f() for _, f, _ in calls]
+    for i, (name, _, against) in enumerate(calls):
+        one, many = t[against], t[against + 1]
+        vs = "" if i == against else f"{t[i][0] / one[0]:.2f}x / {t[i][1] / one[1]:.2f}x"
+        vs_all = "" if i == against + 1 else f"{t[i][0] / many[0]:.2f}x / {t[i][1] / many[1]:.2f}x"
+        agree = ""
+        if i in (1, 3):  # all threads against one: the same bits
+            agree = agreement(results[i - 1], results[i])
+        elif name.startswith("np.bincount"):
+            agree = agreement(results[against], results[i])
+        print(f"| {name} | {t[i][0]:.2f} / {t[i][1]:.2f} / {t[i][2]:.2f} | {vs} | {vs_all} "
+              f"| {agree} |")
+    for name, rate in (("1 thread", None if ceiling is None else (ceiling[1], ceiling[2])),
+                       (f"{threads} threads",
+                        None if shared_best is None else (shared_best, shared_median))):
+        if rate is None:
+            continue
+        at = (terms / rate[0] * 1e3, terms / rate[1] * 1e3)
+        k = 0 if name == "1 thread" else 1
+        print(f"| multiply-then-add ceiling, {name}, the same terms | {at[0]:.2f} / {at[1]:.2f} "
+              f"| pulsesum at {at[0] / t[k][0]:.2f} / {at[1] / t[k][1]:.2f} of it, "
+              f"weighted {at[0] / t[k + 2][0]:.2f} / {at[1] / t[k + 2][1]:.2f} | | |")
 
 
 def pulse_terms(spikes, length, twin, columns=1):
@@ -380,6 +620,9 @@ def main(argv):
         print(f"| {ours_name} | {ours[0] * 1e3 / 20000:.2f} / {ours[1] * 1e3 / 20000:.2f} "
               f"| {other_name} | {other[0] * 1e3 / 20000:.2f} / {other[1] * 1e3 / 20000:.2f} "
               f"| {ours[0] / other[0]:.2f}x |")
+
+    on_all_threads(rng, ceiling, read_limits(argv[1] if len(argv) > 1 else None))
+
 
 if __name__ == "__main__":
     main(sys.argv)
