@@ -1216,9 +1216,9 @@ Strategy strategyWithinStack(Strategy chosen, int lanes) {
 // takes only the run of them that can reach it, trunc(t) from t0' - L + 1
 // to t1' (found by bisection), which are the ones that add to its rows.
 
-// Rows of a piece of rows: a multiple of every path's block of tiles and
-// of the blocks' rows.
-constexpr Index kPieceRows = 6144;
+// kPieceRows, the rows of a piece of rows, is a multiple of every path's
+// block of tiles and of the blocks' rows.
+static_assert(kPieceRows % kBlockRows == 0, "pieces of whole blocks");
 
 const SpikeSumPlan& planOf(const void* plan) {
     return *static_cast<const SpikeSumPlan*>(plan);
@@ -1343,7 +1343,14 @@ void cutSpikeSums(SpikeSumPlan& plan, int threads) {
     const Index K = plan.out.cols, R = plan.out.rows;
     if (K <= 0 || R <= 0) return;
     const Index rowUnits = (R + kPieceRows - 1) / kPieceRows;
-    const Index pieces = piecesFor(plan.terms, threads, K * rowUnits);
+    cutSpikeSumsInto(plan, piecesFor(plan.terms, threads, K * rowUnits));
+}
+
+void cutSpikeSumsInto(SpikeSumPlan& plan, std::int64_t pieces) {
+    const Index K = plan.out.cols, R = plan.out.rows;
+    if (K <= 0 || R <= 0) return;
+    const Index rowUnits = (R + kPieceRows - 1) / kPieceRows;
+    pieces = std::max<Index>(1, std::min(pieces, K * rowUnits));
     const bool oneWaveform = plan.h.cols == 1 && K > 1;
     if (pieces <= K && !oneWaveform) {
         plan.columnsPerPiece = (K + pieces - 1) / pieces;
@@ -1354,7 +1361,7 @@ void cutSpikeSums(SpikeSumPlan& plan, int threads) {
     }
     const Index perColumn = std::min(rowUnits, std::max<Index>(1, (pieces + K - 1) / K));
     plan.columnsPerPiece = 1;
-    plan.rowsPerPiece = (rowUnits + perColumn - 1) / perColumn * kPieceRows;
+    plan.rowsPerPiece = std::max<Index>(1, rowUnits / perColumn) * kPieceRows;
     plan.rowPieces = (R + plan.rowsPerPiece - 1) / plan.rowsPerPiece;
     plan.pieces = plan.rowPieces * K;
 }

@@ -78,7 +78,9 @@ void sumWeightedSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds
 // threads may share: planSpikeSums finds the processed spikes and the
 // strategy once for the whole window and cuts the call for one thread;
 // cutSpikeSums cuts it again for `threads` threads (into ranges of columns,
-// or of rows of each column where the columns are fewer than the pieces);
+// or of ranges of kPieceRows rows of each column where the columns are
+// fewer than the pieces, and always so for one waveform with K weight
+// columns);
 // spikeSumPieces gives the pieces, which reference the plan. weights is
 // null for the unweighted form. Every cut gives the same bits as the entries
 // above, which run every piece in turn.
@@ -103,6 +105,10 @@ SpikeSumPlan planSpikeSums(const ConstDoubleMatrix& spinds, const ConstDoubleMat
                            const ConstDoubleMatrix* weights, std::int32_t t0, std::int32_t t1,
                            const DoubleMatrix& out);
 void cutSpikeSums(SpikeSumPlan& plan, int threads);
+// The same into about `pieces` pieces (at least 1; at most one per column
+// and kPieceRows rows of it).
+void cutSpikeSumsInto(SpikeSumPlan& plan, std::int64_t pieces);
+constexpr std::int64_t kPieceRows = 6144;
 WorkPieces spikeSumPieces(const SpikeSumPlan& plan);
 
 // How ascending times are summed on a path (or the one it falls back to),
