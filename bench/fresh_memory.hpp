@@ -45,7 +45,7 @@ inline void write(std::size_t bytes, Pages pages) {
 }
 
 // Writes `bytes` at p in `shares` parts of whole 4 KiB pages (the last
-// takes the rest), each part one piece of host::runPieces on `threads`
+// takes the rest), each share one piece of host::runPieces on `threads`
 // threads: the calling thread and threads - 1 it starts, as a module's call
 // runs its pieces.
 inline void writeShares(double* p, std::size_t bytes, int threads) {

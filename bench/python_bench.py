@@ -173,10 +173,10 @@ class SharedFill:
     def __call__(self, shape):
         out = np.empty(shape, order="F")
         flat = out.reshape(-1, order="F")
-        share = -(-flat.size // self.threads)
-        parts = [flat[i * share:(i + 1) * share] for i in range(self.threads)]
-        started = [self.pool.submit(p.fill, 1.0) for p in parts[1:]] if self.pool else []
-        parts[0].fill(1.0)
+        size = -(-flat.size // self.threads)
+        shares = [flat[i * size:(i + 1) * size] for i in range(self.threads)]
+        started = [self.pool.submit(p.fill, 1.0) for p in shares[1:]] if self.pool else []
+        shares[0].fill(1.0)
         for s in started:
             s.result()
         return out
