@@ -25,12 +25,14 @@ set(index "${NAME} >> Fast, exact spike-train and signal modules\nModules\n")
 foreach(module IN LISTS MEX_MODULES)
   string(APPEND index " ${module}\n")
 endforeach()
-string(APPEND index "The toolbox\n spikefold\nExamples\n spikefold_examples\n spikefold_demo\n")
+string(
+  APPEND index
+  "The toolbox\n spikefold\n spikefold_threads\nExamples\n spikefold_examples\n spikefold_demo\n")
 file(WRITE "${stage}/INDEX" "${index}")
 
 # Functions written in the host language install as they are; the compiled
 # functions carry their help text inside.
-foreach(m Contents.m spikefold.m spikefold_demo.m spikefold_examples.m)
+foreach(m Contents.m spikefold.m spikefold_threads.m spikefold_demo.m spikefold_examples.m)
   file(COPY "${SOURCE}/toolbox/${m}" DESTINATION "${stage}/inst")
 endforeach()
 foreach(module IN LISTS MEX_MODULES)

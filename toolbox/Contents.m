@@ -6,6 +6,9 @@
 %   pulsesum           - Sum current waveforms laid at spike times over a window of samples.
 %   slidedot           - Forward sliding dot product, the kernel cut short at the signal's end.
 %
+% Threads
+%   spikefold_threads  - Read or set the threads a large call shares its work among.
+%
 % Examples and demonstration
 %   spikefold_examples - The three functions at work, in a script MATLAB runs too.
 %   spikefold_demo     - One second of a voltage-clamp experiment, with a figure.
@@ -21,7 +24,8 @@
 %
 % What each route installs
 %   Octave package (pkg install):  densify, pulsesum, slidedot (.oct), spikefold,
-%                                  spikefold_examples, spikefold_demo, this list.
+%                                  spikefold_threads, spikefold_examples,
+%                                  spikefold_demo, this list.
 %   Source tree (spikefold_build): all of the above in toolbox/, with
 %                                  spikefold_build; MEX modules in MATLAB.
 %   cmake --install:               .oct and .mex modules with all the files above

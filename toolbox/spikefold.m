@@ -12,6 +12,10 @@ function v = spikefold(what)
 %     slidedot           - Forward sliding dot product, the kernel cut short
 %                          at the signal's end.
 %
+%   Threads
+%     spikefold_threads  - Read or set the threads a large call shares its
+%                          work among (the same bits at every count).
+%
 %   Examples and demonstration
 %     spikefold_examples - The three functions at work (MATLAB runs it too).
 %     spikefold_demo     - One second of a voltage-clamp experiment, with a
@@ -45,7 +49,7 @@ function v = spikefold(what)
 %     spikefold:internal   (Python only) the column-major copy of an input
 %                          could not be read
 %
-%   See also DENSIFY, PULSESUM, SLIDEDOT.
+%   See also DENSIFY, PULSESUM, SLIDEDOT, SPIKEFOLD_THREADS.
 
 version = '0.3.0';
 if nargin > 0

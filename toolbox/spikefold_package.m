@@ -50,7 +50,7 @@ mkdir(root);
 cleanup = onCleanup(@() rmdir(stage, 's'));
 
 % What users call and read; the build script stays with the sources.
-for name = [modules, {'Contents', 'spikefold', 'spikefold_examples', 'spikefold_demo'}]
+for name = [modules, {'Contents', 'spikefold', 'spikefold_threads', 'spikefold_examples', 'spikefold_demo'}]
     copyfile(fullfile(here, [name{1} '.m']), root);
 end
 source = fileparts(here);

@@ -10,7 +10,11 @@ The same compiled modules as for MATLAB and GNU Octave, with the same bits:
 Every product and every sum is rounded on its own, in a fixed order, with
 no fused multiply-add, so every element that is not NaN is the same on
 every machine, compiler and vector unit, in Python as in MATLAB and Octave.
-The modules release the interpreter lock while they compute.
+The modules release the interpreter lock while they compute, and share a
+large call's work among threads (get_num_threads, set_num_threads,
+num_threads): each element is computed whole by one thread, so every
+thread count gives the same bits. Ctrl-C stops a large call between its
+pieces with KeyboardInterrupt.
 
 Raises
 ------
@@ -26,6 +30,16 @@ The errors of each function are in its own docstring.
 from . import _errors
 from ._api import densify, pulsesum, slidedot
 from ._errors import *  # noqa: F401,F403 - the error and warning classes, as _errors lists them
+from ._threads import get_num_threads, num_threads, set_num_threads
 from ._version import __version__
 
-__all__ = ["densify", "pulsesum", "slidedot", *_errors.__all__, "__version__"]
+__all__ = [
+    "densify",
+    "pulsesum",
+    "slidedot",
+    "get_num_threads",
+    "set_num_threads",
+    "num_threads",
+    *_errors.__all__,
+    "__version__",
+]

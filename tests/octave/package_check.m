@@ -48,6 +48,9 @@ function package_check(tarball, cmake, nm)
     error('help spikefold does not list the functions:\n%s', text);
   end
   evalc('spikefold_examples');
+  if (spikefold_threads() < 1)
+    error('the installed spikefold_threads gives no count');
+  end
   report = evalc('pkg(''test'', ''spikefold'')');
   fprintf('%s', report);
   passed = regexp(report, 'PASS\s+(\d+)', 'tokens', 'once');

@@ -15,7 +15,7 @@ function test_help()
     end
   end
   text = evalc('help spikefold');
-  for name = {'densify', 'pulsesum', 'slidedot', 'spikefold_examples', 'spikefold_build'}
+  for name = {'densify', 'pulsesum', 'slidedot', 'spikefold_threads', 'spikefold_examples', 'spikefold_build'}
     if (isempty(strfind(text, name{1})))
       error('help spikefold does not list %s:\n%s', name{1}, text);
     end

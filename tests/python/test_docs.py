@@ -60,6 +60,11 @@ def test_the_stubs_match_the_functions():
             positional = tuple(a.arg for a in n.args.args)
             keywords = tuple(a.arg for a in n.args.kwonlyargs)
             defs.setdefault(n.name, set()).add((positional, keywords))
+    # The thread count's functions take one count, or nothing.
+    threads = {"get_num_threads": ((), ()), "set_num_threads": (("n",), ()),
+               "num_threads": (("n",), ())}
+    for name, signature in threads.items():
+        assert defs.pop(name) == {signature}, name
     assert set(defs) == set(FUNCTIONS)
     for name, params in FUNCTIONS.items():
         # Every overload takes the same positional arguments, and only the
