@@ -93,6 +93,30 @@
 %       weight of its row is NB * (1/NBNS), which rounds. With NBNS = 49,
 %       densify([1; 2], 49) holds 0.9999999999999999 on row 25.
 %
+%   Long recordings in chunks
+%     A recording too long for one call goes in chunks of input rows a..b,
+%     each called with one sample of overlap before it, X(a-1,:); of each
+%     result keep the rows between its samples, those of the pairs (a-1, a)
+%     to (b-1, b), with the head rows in the first chunk and the tail rows
+%     in the last. With NB >= 1 and c samples per chunk, y is the one
+%     call's, bit for bit:
+%       [M, N] = size(x); NB = fix(nbns); H = fix(NB/2); K = NB - H;
+%       y = zeros(NB*M, N);
+%       for a = 1:c:M
+%         b = min(a + c - 1, M); a0 = max(a - 1, 1);
+%         yc = densify(x(a0:b, :), nbns);
+%         r0 = K + (a-2)*NB + 1; if a == 1, r0 = 1; end
+%         r1 = K + (b-1)*NB; if b == M, r1 = NB*M; end
+%         y(r0:r1, :) = yc((r0:r1) - (a0-1)*NB, :);
+%       end
+%     The rows of the pair of samples (m-1, m) are K + (m-2)*NB + 1 to
+%     K + (m-1)*NB, each computed from those two samples alone; the K head
+%     rows come from sample 1 and the H tail rows from sample M. A chunk
+%     keeps the column count of X, so each row has the one call's formula
+%     and operands (one column stays one column: the N == 1 form). Chunks
+%     of columns are another matter: a lone column takes the N == 1 form
+%     (see Mistakes to avoid).
+%
 %   Speed
 %     About 50 times interp1 on the same grid (Octave, 1e6 by 1, NB = 10),
 %     and less time than zeros of the same output in the native module.

@@ -9,6 +9,11 @@
 %   copies by its weight (a synapse's weight, a unit's amplitude): one call
 %   for spikes of many weights.
 %
+%   Y = PULSESUM(SPINDS, H, TWIN, W) with a single waveform H (L by 1) and
+%   weights W of numel(SPINDS) by K gives K columns, column n the spikes
+%   weighted by W(:,n): the bits of PULSESUM(SPINDS, repmat(H, 1, K), TWIN,
+%   W), without the repeated waveform (see One waveform, many targets).
+%
 %   Arguments
 %     SPINDS      column of spike times in samples, ascending; a time s is
 %                 placed on sample fix(s). A time may be non-whole,
@@ -28,15 +33,18 @@
 %                 round([start stop] * fs), and spike times round(ts * fs).
 %     WEIGHTS     optional: numel(SPINDS) by 1, one weight per spike for
 %                 every waveform, or numel(SPINDS) by K, one per spike and
-%                 waveform; real double, single or integer (complex
-%                 weights are refused). Spike i adds WEIGHTS(i,:) times its
+%                 waveform; with a single waveform (H_CURRENTS of one
+%                 column), numel(SPINDS) by any K, one output column per
+%                 weight column, each with that one waveform; real double,
+%                 single or integer (complex weights are refused). Spike i adds WEIGHTS(i,:) times its
 %                 waveforms, each product rounded on its own (see Formula),
 %                 in the order of the call without weights; weights of ones
 %                 give that call's bits. The weights of spikes that add
 %                 nothing (skipped, lost after a stop, -Inf) are not read.
 %
 %   Result
-%     Y  (t1 - t0 + 1) by K; row r (from 1) is sample t0 + r - 1. Parts of a
+%     Y  (t1 - t0 + 1) by K (the columns of H_CURRENTS, or of WEIGHTS with a
+%        single waveform); row r (from 1) is sample t0 + r - 1. Parts of a
 %        waveform outside the window are clipped. Every element is the sum of
 %        its terms in spike order, starting from +0. A window with t1 < t0
 %        gives an empty 0 by K result.
@@ -65,6 +73,41 @@
 %       [s, i] = sort([s1; s2]); w = [w1; w2]; w = w(i);
 %       y = pulsesum(s, h, twin, w);
 %     A train of one weight w1 takes w1 * ones(numel(s1), 1).
+%
+%   Long recordings in chunks
+%     A long window [T0 T1] goes in consecutive windows [t0 t1] that tile
+%     it, c samples each, every call given the spikes that can reach its
+%     rows (times from t0 - L + 1 to below t1 + 1) with their weights. For
+%     ascending times the rows are the one call's, bit for bit:
+%       L = size(h, 1); y = zeros(T1 - T0 + 1, max(size(h, 2), size(w, 2)));
+%       for t0 = T0:c:T1
+%         t1 = min(t0 + c - 1, T1);
+%         k = s >= t0 - L + 1 & s < t1 + 1;
+%         y(t0-T0+1:t1-T0+1, :) = pulsesum(s(k), h, [t0 t1], w(k, :));
+%       end
+%     Each element is the sum of the same terms in the same order from +0:
+%     a chunk's call takes, in list order, every spike that reaches its
+%     rows. Given all spikes, pulsesum(s, h, [t0 t1], w), a chunk gives the
+%     same bits: it skips the leading times below t0 - L + 1 and stops at
+%     the first time not below t1 + 1, which with ascending times leaves
+%     out only spikes that do not reach it (and says nothing). Without
+%     weights, leave out w and w(k, :). Times out of order lose spikes at
+%     each chunk's own stop, so sort them first; and a non-whole negative
+%     time just below a chunk's t0 - L + 1 is skipped there although fix
+%     places it within reach (the skip compares the time itself): pass
+%     whole times, round(s).
+%
+%   One waveform, many targets
+%     A simulator's synapses often share one kernel: h, a column, the
+%     current of one synaptic event of weight 1, and W(i,j) the weight of
+%     spike i's synapse onto target neuron j (0 where there is none). Over
+%     n recorded samples one call gives every target's current, column j
+%     for neuron j:
+%       y = pulsesum(s, h, [0 n-1], W);
+%     Each column has the bits of the call with h repeated,
+%     pulsesum(s, repmat(h, 1, size(W, 2)), [0 n-1], W), and of the call
+%     for that target alone, pulsesum(s, h, [0 n-1], W(:,j)): terms
+%     W(i,j)*h(q), each rounded, summed in spike order from +0.
 %
 %   From a simulator
 %     Count samples as the simulator records them: sample k (from 0) is the
@@ -126,8 +169,9 @@
 %                                 single or integer array (complex,
 %                                 logical, char, sparse, cell, ...)
 %     pulsesum:weightsSize        WEIGHTS is not numel(SPINDS) by 1 or
-%                                 numel(SPINDS) by K; the message gives
-%                                 both sizes
+%                                 numel(SPINDS) by K (with a single
+%                                 waveform: not numel(SPINDS) rows); the
+%                                 message gives both sizes
 %     pulsesum:weightsTooLarge    WEIGHTS has 2^31 or more elements
 %
 %   Warnings
@@ -163,6 +207,8 @@
 %     % ans = 7  4  1  2  4
 %     pulsesum([11; 12], [1; 2], [10 13], [2; -1])'
 %     % ans = 0  2  3  -2
+%     pulsesum([11; 12], [1; 2], [10 13], [2 1; -1 3])
+%     % ans = [0 0; 2 1; 3 5; -2 6]
 %
 %   Exactness
 %     Every element that is not NaN is the same, bit for bit, on every
@@ -180,6 +226,7 @@
 %!assert (size (pulsesum (5, [1 2 3], [5 1])), [0 3])
 %!assert (pulsesum ([11; 12], [1; 2], [10 13], [2; -1]), [0; 2; 3; -2])
 %!assert (pulsesum ([11; 12], [1 10; 2 20], [10 13], [2 1; -1 0]), [0 0; 2 10; 3 20; -2 0])
+%!assert (pulsesum ([11; 12], [1; 2], [10 13], [2 1; -1 3]), [0 0; 2 1; 3 5; -2 6])
 %!error <needs 3 input args:  pulsesum\(spinds, h_currents, twin\)> pulsesum (1, 2)
 %!error <Spike Times Must Be Passed in As a COLUMN Vector!!> pulsesum ([1 2], 1, [0 1])
 %!error <twin must hold at least two elements> pulsesum (1, 1, 3)

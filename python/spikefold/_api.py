@@ -372,6 +372,30 @@ def densify(*args, **kwargs):
     has 2.9999999999999996 and 4.999999999999999 there. Results are the
     same, bit for bit, as the MATLAB and Octave modules give.
 
+    A recording too long for one call goes in chunks of input rows
+    ``[a, b)``, each called with one sample of overlap before it,
+    ``x[a-1]``; of each result keep the rows between its samples, those of
+    the pairs ``(a-1, a)`` to ``(b-2, b-1)``, with the head rows in the first
+    chunk and the tail rows in the last. With ``nb >= 1``, ``x`` a NumPy
+    array (time along axis 0) and ``c`` samples per chunk, ``y`` is the one
+    call's, bit for bit::
+
+        nb = int(np.fix(nbns)); h = nb // 2; k = nb - h; M = x.shape[0]
+        y = np.zeros((nb * M,) + x.shape[1:])
+        for a in range(0, M, c):
+            b = min(a + c, M); a0 = max(a - 1, 0)
+            yc = spikefold.densify(x[a0:b], nbns)
+            r0 = 0 if a == 0 else k + (a - 1) * nb
+            r1 = nb * M if b == M else k + (b - 1) * nb
+            y[r0:r1] = yc[r0 - a0 * nb:r1 - a0 * nb]
+
+    The rows of the pair of samples ``(m-1, m)`` are ``k + (m-1)*nb`` to
+    ``k + m*nb - 1``, each computed from those two samples alone; the ``k``
+    head rows come from ``x[0]`` and the ``h`` tail rows from ``x[M-1]``. A
+    chunk keeps the column count of ``x``, so each row has the one call's
+    formula and operands (a 1-D ``x`` stays one column). Chunks of columns
+    are another matter: a lone column takes the one-column form.
+
     Examples
     --------
     >>> import spikefold
@@ -418,7 +442,11 @@ def pulsesum(*args, **kwargs):
     the window ``twin``, one column per waveform.
     ``pulsesum(spinds, h_currents, twin, weights)`` scales each spike's
     copies by its weight (a synapse's weight, a unit's amplitude): one call
-    for spikes of many weights.
+    for spikes of many weights. With a single waveform ``h`` (an ``L`` by 1
+    array) and ``N`` by ``K`` weights, ``pulsesum(spinds, h, twin, W)``
+    gives ``K`` columns, column ``n`` the spikes weighted by ``W[:, n]``:
+    the bits of the call with ``h`` repeated ``K`` times (``np.tile(h, (1,
+    K))``), without the repeated waveform.
 
     Parameters
     ----------
@@ -436,7 +464,8 @@ def pulsesum(*args, **kwargs):
     weights : array_like of real numbers, optional
         ``N = len(spinds)`` weights, one per spike for every waveform (a
         1-D array or an ``N`` by 1 column), or an ``N`` by ``K`` array, one
-        per spike and waveform. Spike ``i`` adds ``weights[i]`` times its
+        per spike and waveform; with a single waveform, ``N`` by any ``K``,
+        one output column per weight column. Spike ``i`` adds ``weights[i]`` times its
         waveforms, each product rounded on its own (see Notes), in the
         order of the call without weights; weights of ones give that
         call's bits. The weights of spikes that add nothing (skipped, lost
@@ -451,7 +480,10 @@ def pulsesum(*args, **kwargs):
     Returns
     -------
     numpy.ndarray of float64
-        ``t1 - t0 + 1`` rows by ``K`` (1-D for a 1-D ``h_currents``); row
+        ``t1 - t0 + 1`` rows by ``K``, the columns of ``h_currents`` or,
+        with a single waveform, of ``weights`` (1-D for a 1-D
+        ``h_currents``: pass a single waveform for many weight columns as
+        an ``L`` by 1 array, ``h[:, None]``); row
         ``r`` is sample ``t0 + r``. Each element is the sum of its terms in
         spike order, from +0; a window with ``t1 < t0`` gives no rows.
 
@@ -477,7 +509,8 @@ def pulsesum(*args, **kwargs):
         in As a COLUMN Vector!!"), ``pulsesum:twinTooShort``,
         ``pulsesum:twinOutOfRange``, ``pulsesum:inputTooLarge``,
         ``pulsesum:outputTooLarge``, ``pulsesum:weightsSize`` (weights
-        neither ``N`` by 1 nor ``N`` by ``K``), ``pulsesum:weightsTooLarge``;
+        neither ``N`` by 1 nor ``N`` by ``K``; with a single waveform, not
+        ``N`` rows), ``pulsesum:weightsTooLarge``;
         ``pulsesum:nargout`` (more than one result asked of the module,
         which this function never asks).
 
@@ -508,6 +541,46 @@ def pulsesum(*args, **kwargs):
         s = np.concatenate([s1, s2]); w = np.concatenate([w1, w2])
         i = np.argsort(s, kind="stable"); s, w = s[i], w[i]
         y = spikefold.pulsesum(s, h, twin, w)
+
+    A long window ``[T0, T1]`` goes in consecutive windows ``[t0, t1]``
+    that tile it, ``c`` samples each, every call given the spikes that can
+    reach its rows (times from ``t0 - L + 1`` to below ``t1 + 1``) with
+    their weights. For ascending times the rows are the one call's, bit for
+    bit (``h`` an ``L`` by ``K`` array, ``w`` an ``N`` by 1 or ``N`` by ``K``
+    one; ``K`` columns of ``w`` with a single waveform)::
+
+        L = h.shape[0]; y = np.zeros((T1 - T0 + 1, max(h.shape[1], w.shape[1])))
+        for t0 in range(T0, T1 + 1, c):
+            t1 = min(t0 + c - 1, T1)
+            k = (s >= t0 - L + 1) & (s < t1 + 1)
+            y[t0 - T0:t1 - T0 + 1] = spikefold.pulsesum(s[k], h, [t0, t1], w[k])
+
+    Each element is the sum of the same terms in the same order from +0: a
+    chunk's call takes, in list order, every spike that reaches its rows.
+    Given all spikes, ``spikefold.pulsesum(s, h, [t0, t1], w)``, a chunk
+    gives the same bits: it skips the leading times below ``t0 - L + 1``
+    and stops at the first time not below ``t1 + 1``, which with ascending
+    times leaves out only spikes that do not reach it (and warns of
+    nothing). Without weights, leave out ``w`` and ``w[k]``. Times out of
+    order lose spikes at each chunk's own stop, so sort them first; and a
+    non-whole negative time just below a chunk's ``t0 - L + 1`` is skipped
+    there although ``fix`` places it within reach (the skip compares the
+    time itself): pass whole times, ``np.round(s)``.
+
+    One waveform, many targets: a simulator's synapses often share one
+    kernel, ``h`` (an ``L`` by 1 array) the current of one synaptic event
+    of weight 1, and ``W[i, j]`` the weight of spike ``i``'s synapse onto
+    target neuron ``j`` (0 where there is none). Over ``n`` recorded
+    samples one call gives every target's current, column ``j`` for neuron
+    ``j``::
+
+        y = spikefold.pulsesum(s, h, [0, n - 1], W)
+
+    Each column has the bits of the call with ``h`` repeated,
+    ``spikefold.pulsesum(s, np.tile(h, (1, W.shape[1])), [0, n - 1], W)``,
+    and of the call for that target alone, ``spikefold.pulsesum(s, h, [0,
+    n - 1], W[:, [j]])``: terms ``W[i, j] * h[q]``, each rounded, summed in
+    spike order from +0.
 
     From a simulator
     ----------------
@@ -577,6 +650,11 @@ def pulsesum(*args, **kwargs):
            [ 0.,  0.]])
     >>> spikefold.pulsesum([11, 12], [1, 2], [10, 13], [2, -1])
     array([ 0.,  2.,  3., -2.])
+    >>> spikefold.pulsesum([11, 12], [[1], [2]], [10, 13], [[2, 1], [-1, 3]])
+    array([[ 0.,  0.],
+           [ 2.,  1.],
+           [ 3.,  5.],
+           [-2.,  6.]])
     """
     axis = False
     if kwargs:
