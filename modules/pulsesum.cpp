@@ -85,7 +85,8 @@ std::int32_t windowBound(host::Call& call, double value) {
 // included); with unsorted or concatenated trains later spikes inside the
 // window are lost. The result stays as defined; the caller is told how many.
 void warnOfLostSpikes(host::Call& call, const ConstDoubleMatrix& spinds,
-                      const ConstDoubleMatrix& hCurrents, std::int32_t t0, std::int32_t t1) {
+                      const ConstDoubleMatrix& hCurrents, std::int32_t t0, std::int32_t t1,
+                      bool weighted) {
     const SpikeStop stop = findSpikeStop(spinds, hCurrents, t0, t1);
     if (stop.leftOut == 0) {
         return;
@@ -99,16 +100,22 @@ void warnOfLostSpikes(host::Call& call, const ConstDoubleMatrix& spinds,
     } else {
         std::snprintf(shown, sizeof shown, "%.17g", time);
     }
-    char text[400];
+    // The weights follow their spikes: sorted the times alone would take
+    // other spikes' weights.
+    const char* advice =
+        weighted ? "Spike times must ascend: pass them sorted and the weights in their order, "
+                   "keep = ~isnan(spinds); [spinds, order] = sort(spinds(keep)); "
+                   "weights = weights(keep, :); weights = weights(order, :)"
+                 : "Spike times must ascend: pass sort(spinds(~isnan(spinds)))";
+    char text[600];
     std::snprintf(
         text, sizeof text,
         "processing stopped at spinds(%lld) = %s, which is not below the window's "
         "last sample + 1 (%lld); %lld later spike%s that would have added to the window %s "
-        "left out. "
-        "Spike times must ascend: pass sort(spinds(~isnan(spinds)))",
+        "left out. %s",
         static_cast<long long>(stop.at + 1), shown, static_cast<long long>(t1) + 1,
         static_cast<long long>(stop.leftOut), stop.leftOut == 1 ? "" : "s",
-        stop.leftOut == 1 ? "was" : "were");
+        stop.leftOut == 1 ? "was" : "were", advice);
     call.warnWithId("pulsesum:stoppedEarly", text);
 }
 
@@ -125,6 +132,11 @@ void host::moduleEntry(host::Call& call) {
     }
     if (call.outputCount() > 1) {
         call.failWithId("pulsesum:nargout", "pulsesum returns at most 1 output: y");
+    }
+    // The class first: a cell or text spinds is not a column of times.
+    if (!call.isFullNumeric(0)) {
+        call.failWithId("pulsesum:spindsNotDouble",
+                        "spinds must be a full (non-sparse) double, single or integer array");
     }
     if (call.cols32(0) > 1) {
         call.failWithId("pulsesum:spindsNotColumn",
@@ -154,7 +166,7 @@ void host::moduleEntry(host::Call& call) {
                         "2^31 - 1 elements");
     }
 
-    warnOfLostSpikes(call, spinds, hCurrents, t0, t1);
+    warnOfLostSpikes(call, spinds, hCurrents, t0, t1, weighted);
 
     // A reversed window has no rows, even one whose count lies below -2^31.
     const host::Fill fill =

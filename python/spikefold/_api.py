@@ -675,6 +675,10 @@ def slidedot(*args, **kwargs):
 
     ``slidedot(signal, kernel)`` returns, for every position ``i`` of the
     signal, the dot product of the kernel with the signal from ``i`` on::
+    # One waveform for K weight columns: K columns, whatever the waveform's
+    # dimensions.
+    if len(args) == 4 and y.ndim == 1 and np.ndim(args[3]) == 2 and np.shape(args[3])[1] > 1:
+        y = y.reshape((-1, np.shape(args[3])[1]), order="F")
 
         y[i] = 0 + h[0]*x[i] + h[1]*x[i+1] + ... + h[L-1]*x[i+L-1],  L = min(m, n-i)
 

@@ -200,12 +200,22 @@ _STOPPED_TEXT = (
     "it stopped and how many were left out.")
 
 
+# With weights, which must follow their spikes (a stable sort keeps the
+# order of equal times, and with it the order of their terms).
+_STOPPED_WEIGHTED_TEXT = (
+    "processing stopped at a spike time not below the window's last sample + 1, and later spikes "
+    "that would have added to the window were left out. Spike times must ascend: pass them "
+    "sorted and the weights in their order, keep = ~np.isnan(spinds); "
+    "order = np.argsort(spinds[keep], kind='stable'); spinds = spinds[keep][order]; "
+    "weights = weights[keep][order]. The warning's index, value, limit and left_out say where "
+    "it stopped and how many were left out.")
 def _warning(identifier, message):
     """The warning object for a warning the compiled module reported."""
     category = _CATEGORIES.get(identifier, SpikefoldWarning)
     if category is StoppedEarlyWarning:
         found = _STOPPED.match(message)
-        warning = category(_STOPPED_TEXT)
+        weighted = "weights" in message
+        warning = category(_STOPPED_WEIGHTED_TEXT if weighted else _STOPPED_TEXT)
         if found is not None:
             warning.index = int(found.group(1)) - 1
             warning.value = float(found.group(2))

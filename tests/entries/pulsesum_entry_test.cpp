@@ -465,8 +465,8 @@ TEST_F(PulsesumEntry, WeighsEachSpike) {
 }
 
 // Weights of ones give the bits of the call without weights, N x 1 weights
-// those of N x K equal columns, and the stopped-early warning is the same:
-// its count does not depend on the weights.
+// those of N x K equal columns, and the stopped-early warning is the same
+// for any weights: its count does not depend on them.
 TEST_F(PulsesumEntry, WeightsOfOnesAndRepeatedColumnsGiveTheSameBitsAndWarning) {
     std::mt19937_64 rng;
     std::vector<double> train;
@@ -489,14 +489,18 @@ TEST_F(PulsesumEntry, WeightsOfOnesAndRepeatedColumnsGiveTheSameBitsAndWarning) 
         ASSERT_FALSE(ones.failed || onesK.failed) << ones.message << onesK.message;
         EXPECT_TRUE(sameBits(ones.values, plain.values));
         EXPECT_TRUE(sameBits(onesK.values, plain.values));
-        EXPECT_EQ(ones.warnings, plain.warnings);
+        // The same warning with any weights; with weights its advice
+        // reorders them too.
+        EXPECT_EQ(ones.warnings, onesK.warnings);
+        EXPECT_EQ(ones.warnings.size(), plain.warnings.size());
         const std::vector<double> w = floatmodes::ordinary(rng, n);
         std::vector<double> repeated;
         for (std::int32_t j = 0; j < K; ++j) repeated.insert(repeated.end(), w.begin(), w.end());
         const standin::Result one = pulsesum({s, h, twin, standin::column(w)});
         const standin::Result each = pulsesum({s, h, twin, standin::real(n, K, repeated)});
         EXPECT_TRUE(sameBits(one.values, each.values));
-        EXPECT_EQ(one.warnings, plain.warnings);
+        EXPECT_EQ(one.warnings, ones.warnings);
+        EXPECT_EQ(each.warnings, ones.warnings);
     }
     const standin::Result warned =
         pulsesum({standin::column({12, 9, 20, 11}), standin::column({1, 2, 3, 4}),
@@ -505,7 +509,9 @@ TEST_F(PulsesumEntry, WeightsOfOnesAndRepeatedColumnsGiveTheSameBitsAndWarning) 
     EXPECT_EQ(warned.warnings[0].message,
               "processing stopped at spinds(3) = 20, which is not below the window's last "
               "sample + 1 (15); 1 later spike that would have added to the window was left out. "
-              "Spike times must ascend: pass sort(spinds(~isnan(spinds)))");
+              "Spike times must ascend: pass them sorted and the weights in their order, keep = "
+              "~isnan(spinds); [spinds, order] = sort(spinds(keep)); weights = weights(keep, :); "
+              "weights = weights(order, :)");
 }
 
 // A weights of another size or class is refused before any output exists,
@@ -584,21 +590,34 @@ TEST_F(PulsesumEntry, RefusesWeightsOfAnotherSizeOrClass) {
 TEST_F(PulsesumEntry, RefusesSpikeTimesInMoreThanOneColumn) {
     const mxArray* h = standin::column({1});
     const mxArray* twin = standin::row({0, 3});
-    for (const mxArray* spinds :
-         {standin::real(1, 2, {1, 2}), standin::real(0, 5, {}),
-          standin::real(3, 3, std::vector<double>(9, 1.0)), standin::sparse(2, 2, {1})}) {
+    for (const mxArray* spinds : {standin::real(1, 2, {1, 2}), standin::real(0, 5, {}),
+                                  standin::real(3, 3, std::vector<double>(9, 1.0))}) {
         const standin::Result r = pulsesum({spinds, h, twin});
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(r.message, kColumnMessage);
         EXPECT_EQ(r.id, "pulsesum:spindsNotColumn");
-        // Only the sizes of spinds are asked before the error.
+        // Only the class and the sizes of spinds are asked before the error.
         ASSERT_FALSE(r.log.empty());
         EXPECT_EQ(r.log.back(), "mexErrMsgIdAndTxt");
         for (std::size_t i = 0; i + 1 < r.log.size(); ++i) {
-            EXPECT_TRUE(r.log[i] == "mxGetM(in0)" || r.log[i] == "mxGetN(in0)" ||
-                        r.log[i] == "mxGetNumberOfElements(in0)")
-                << r.log[i];
+            EXPECT_NE(r.log[i].find("(in0)"), std::string::npos) << r.log[i];
+            EXPECT_EQ(r.log[i].rfind("mxGetPr", 0), std::string::npos) << r.log[i];
+            EXPECT_EQ(r.log[i].rfind("mxGetData", 0), std::string::npos) << r.log[i];
         }
+    }
+}
+
+// Times of another class, in any shape, are refused for their class: text
+// or a sparse matrix is not a column of times in the wrong shape.
+TEST_F(PulsesumEntry, RefusesSpikeTimesOfAnotherClassBeforeTheirShape) {
+    const mxArray* h = standin::column({1});
+    const mxArray* twin = standin::row({0, 3});
+    for (const mxArray* spinds : {standin::text("ab"), standin::sparse(2, 2, {1}),
+                                  standin::ofClass(standin::ArrayClass::Logical, 1, 3)}) {
+        const standin::Result r = pulsesum({spinds, h, twin});
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.id, "pulsesum:spindsNotDouble");
+        EXPECT_EQ(r.message, "spinds must be a full (non-sparse) double, single or integer array");
     }
 }
 

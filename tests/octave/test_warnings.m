@@ -81,7 +81,49 @@ function test_warnings()
       check_bits(shown_by(f), want, [what ', after the error']);
     end
   end
+  advice_works_as_written();
   fprintf('warnings: %d calls checked\n', size(cases, 1));
+end
+
+% The stopped-early warning's advice, evaluated as written on the caller's
+% variables, gives the call on the times sorted with their weights: spikes
+% of equal times keep their order (sort is stable), so do their terms.
+function advice_works_as_written()
+  h = [1; 2; 3; 4];
+  cases = {
+    'unweighted',      [12; 9; NaN; 20; 11; 9], [],                                  [4; 7; 11; 5; 7]
+    'one weight each', [12; 9; NaN; 20; 11; 9], [1; 2; 5; 3; 4; 10],                  [24; 40; 57; 14; 19]
+    'K columns',       [12; 9; NaN; 20; 11; 9], [1 0.5; 2 -1; 5 5; 3 2; 4 1; 10 3], [24 4; 40 7; 57 10.5; 14 4; 19 5.5]
+  };
+  for i = 1:size(cases, 1)
+    [what, spinds, weights, want] = cases{i, :};
+    lastwarn('', '');
+    if (isempty(weights))
+      evalc('pulsesum(spinds, h, [10 14]);');
+    else
+      evalc('pulsesum(spinds, h, [10 14], weights);');
+    end
+    msg = lastwarn();
+    advice = regexp(msg, 'Spike times must ascend: pass (?:them sorted and the weights in their order, )?(.*)$', 'tokens', 'once');
+    if (isempty(advice))
+      error('advice, %s: no advice in "%s"', what, msg);
+    end
+    code = advice{1};
+    if (isempty(weights))
+      code = ['spinds = ' code ';'];
+    end
+    eval(code);
+    lastwarn('', '');
+    if (isempty(weights))
+      got = pulsesum(spinds, h, [10 14]);
+    else
+      got = pulsesum(spinds, h, [10 14], weights);
+    end
+    check_bits(got, want, ['advice, ' what]);
+    if (~isempty(lastwarn()))
+      error('advice, %s: the call after the advice warned "%s"', what, lastwarn());
+    end
+  end
 end
 
 % Calls f; SHOWN is what the call displayed (its warnings), captured

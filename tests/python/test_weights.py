@@ -64,10 +64,11 @@ def test_without_weights_nothing_changes_and_ones_give_the_same_bits():
             warnings.simplefilter("always")
             got = spikefold.pulsesum(spikes, h, [0, 299], weights)
         assert bits(got) == bits(plain)
-        # The stop and its count do not depend on the weights.
+        # The stop and its count do not depend on the weights (the advice
+        # does: with weights it reorders them too).
         def stops(caught):
-            return [(str(w.message), w.message.index, w.message.value, w.message.limit,
-                     w.message.left_out) for w in caught]
+            return [(w.message.index, w.message.value, w.message.limit, w.message.left_out)
+                    for w in caught]
         assert stops(got_warnings) == stops(plain_warnings)
         assert len(got_warnings) == 1
     w = rng.standard_normal(n)
