@@ -1,110 +1,261 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting of the C++ and CMake
-# sources (tools/check-format.sh), lints the GitHub Actions workflows
-# (tools/lint-workflows.sh), then builds and runs every test, warnings as
-# errors:
-#   build/           the host-free tests, the entry tests through the stand-in
-#                    host, and the Octave tests of both kinds of module (.mex
-#                    and .oct), the in-host build script, the package and the
-#                    demonstration;
-#   build-native/    the same with the compiler's defaults plus -O3
-#                    -march=native instead of the project's flags, as a
-#                    user's own build may compile the sources;
-#   build-portable/  the kernels as a compiler without GCC vector types
-#                    builds them (SPIKEFOLD_DISABLE_VECTOR_TYPES);
-#   build-arm64*/    the host-free tests cross-built for arm64 and run under
-#                    qemu-user, with the project's flags and with -O3
-#                    -ffp-contract=fast: with GCC, and with Clang
-#                    (build-arm64-clang*/, the compiler of MATLAB on Apple
-#                    silicon), which also builds the portable fallback;
-#   build-mingw/     the host-free tests cross-built with MinGW-w64 GCC and
-#                    run under wine;
-#   build-sanitize/  every module, the Octave ones too, built with
-#                    AddressSanitizer and UndefinedBehaviorSanitizer;
-#   build-clang*/    with Clang, the compiler of macOS: the project's flags
-#                    (the benchmark built too), -O3 -march=native, and the
-#                    sanitized build, each with the kernel, entry and Octave
-#                    tests of both kinds and the check for fused
-#                    multiply-adds;
-#   build-fuzz/      each fuzz target for a bounded time over its corpus.
-# Jobs: CMAKE_BUILD_PARALLEL_LEVEL if set, else every core.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-tools/install-deps.sh test
-tools/lint-workflows.sh
+# Installs what is missing, then runs every configuration of the table
+# below, or only those named:
+#   tools/test.sh              all of them, in the table's order
+#   tools/test.sh NAME...      only those (a name or its build folder)
+#   tools/test.sh --list       the names, each with one line about it
+# The configurations, warnings as errors in every build:
+#   lint            the GitHub Actions workflows, linted with actionlint
+#                   (tools/lint-workflows.sh);
+#   format          the C++ and CMake sources as their formatters leave
+#                   them (tools/check-format.sh);
+#   default         build/: the host-free tests, the entry tests through the
+#                   stand-in host, and the Octave tests of both kinds of
+#                   module (.mex and .oct), the in-host build script, the
+#                   package and the demonstration;
+#   native          build-native/: the same with the compiler's defaults
+#                   plus -O3 -march=native instead of the project's flags,
+#                   as a user's own build may compile the sources;
+#   portable        build-portable/: the kernels as a compiler without GCC
+#                   vector types builds them (SPIKEFOLD_DISABLE_VECTOR_TYPES);
+#   arm64*          build-arm64*/: the host-free tests cross-built for arm64
+#                   and run under qemu-user, with the project's flags and
+#                   with -O3 -ffp-contract=fast: with GCC, and with Clang
+#                   (arm64-clang*, build-arm64-clang*/, the compiler of
+#                   MATLAB on Apple silicon), which also builds the portable
+#                   fallback;
+#   mingw           build-mingw/: the host-free tests cross-built with
+#                   MinGW-w64 GCC and run under wine;
+#   sanitize        build-sanitize/: every module, the Octave ones too,
+#                   built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   clang*          build-clang*/: with Clang, the compiler of macOS: the
+#                   project's flags (the benchmark built too), -O3
+#                   -march=native, and the sanitized build, each with the
+#                   kernel, entry and Octave tests of both kinds and the
+#                   check for fused multiply-adds;
+#   fuzz            build-fuzz/: each fuzz target for a bounded time
+#                   (SPIKEFOLD_FUZZ_SECONDS, 30 s unless set) over its corpus.
+# Every configuration runs even when one before it failed; within one, the
+# first failing step ends it. Each one's output goes to the terminal and to
+# test.log in its build folder; a summary of each configuration's result,
+# wall time and CPU time (user + system of all it ran) ends the run, which
+# succeeds only when every configuration passed.
+# Jobs: CMAKE_BUILD_PARALLEL_LEVEL if set, else every core; ctest runs as
+# many tests at once.
+set -uo pipefail
+cd "$(dirname "$0")/.." || exit 2
+
+# Option groups the table uses (through eval, which shellcheck cannot see).
+# Cross builds: only the host-free tests, under an emulator.
+cross=(-DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_OCTAVE=OFF -DSPIKEFOLD_MATLAB=OFF -DSPIKEFOLD_BENCHMARKS=OFF)
+# shellcheck disable=SC2034
+arm64=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake "${cross[@]}")
+# The same with Clang, as MATLAB builds MEX files on Apple silicon, and the
+# portable fallback with it, which clang-cl takes on Windows on arm64.
+# shellcheck disable=SC2034
+arm64_clang=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu-clang.cmake "${cross[@]}")
+# shellcheck disable=SC2034
+mingw=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake "${cross[@]}")
+# The in-host build and the package use Octave's own compiler, as users'
+# do, and are tested once, in build/; the other builds of the modules leave
+# them out.
+# shellcheck disable=SC2034
+not_in_host='octave\.(host_build|package)'
+
+# The table, one configuration a row, its fields split by '|':
+#   NAME      what tools/test.sh NAME runs
+#   FOLDER    the build folder (tools/build.sh), or - for a check of the tree
+#   CXX       the C++ compiler (clang++: the modules too are compiled with
+#             it, as mkoctfile takes CXX), or - for the default
+#   PATHS     the vector paths the tests must find (SPIKEFOLD_EXPECT_PATHS):
+#             cpu for those this CPU's flags name, else the list itself
+#   OPTIONS   the CMake options, as shell words (the groups above expand)
+#   RUN       the command, as shell words: run_ctest [CTEST ARGS] runs ctest
+#             in the build folder on the jobs (or on its own -jN), and
+#             wine_prefix prepares build-mingw/'s wine prefix first
+#   ABOUT     one line for --list
+# The order is the order of a full run.
+table=$(
+  cat << 'EOF'
+lint                 | -                          | -       | cpu             | | tools/lint-workflows.sh | the GitHub Actions workflows, linted with actionlint
+format               | -                          | -       | cpu             | | tools/check-format.sh | the C++ and CMake sources as clang-format-19 and cmake-format leave them
+default              | build                      | -       | cpu             | -DSPIKEFOLD_WERROR=ON | run_ctest | every test: host-free, entry, Octave (.mex and .oct), in-host build, package, demonstration
+native               | build-native               | -       | cpu             | -DSPIKEFOLD_WERROR=ON "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host" | the same with the compiler's defaults plus -O3 -march=native
+portable             | build-portable             | -       | scalar portable | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_PORTABLE_FALLBACK=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host" | the kernels without GCC vector types (the portable fallback)
+arm64                | build-arm64                | -       | scalar portable | "${arm64[@]}" | run_ctest | host-free tests, cross-built for arm64 with GCC, under qemu-user
+arm64-fast           | build-arm64-fast           | -       | scalar portable | "${arm64[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest | the same with -O3 -ffp-contract=fast
+arm64-clang          | build-arm64-clang          | -       | scalar portable | "${arm64_clang[@]}" | run_ctest | host-free tests, cross-built for arm64 with Clang, under qemu-user
+arm64-clang-fast     | build-arm64-clang-fast     | -       | scalar portable | "${arm64_clang[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest | the same with -O3 -ffp-contract=fast
+arm64-clang-portable | build-arm64-clang-portable | -       | scalar portable | "${arm64_clang[@]}" -DSPIKEFOLD_PORTABLE_FALLBACK=ON | run_ctest | the arm64 Clang build of the portable fallback
+mingw                | build-mingw                | -       | cpu             | "${mingw[@]}" | wine_prefix && run_ctest | host-free tests, cross-built with MinGW-w64 GCC, under wine
+sanitize             | build-sanitize             | -       | cpu             | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest | every module, the Octave ones too, with ASan and UBSan (GCC)
+clang                | build-clang                | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON | run_ctest -E "$not_in_host" | with Clang, the project's flags, the benchmark built too
+clang-native         | build-clang-native         | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host" | with Clang, -O3 -march=native
+clang-sanitize       | build-clang-sanitize       | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest | with Clang, ASan and UBSan with Clang's own runtime
+fuzz                 | build-fuzz                 | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_FUZZ=ON -DSPIKEFOLD_TESTS=OFF -DSPIKEFOLD_FUZZ_SECONDS="${SPIKEFOLD_FUZZ_SECONDS:-30}" | run_ctest -j3 | each libFuzzer target for a bounded time over its corpus
+EOF
+)
+
+names=() folders=() compilers=() expect=() options=() runs=() abouts=()
+trim() {
+  local s=$1
+  s=${s#"${s%%[![:space:]]*}"}
+  printf '%s' "${s%"${s##*[![:space:]]}"}"
+}
+while IFS='|' read -r name folder cxx want opts run about; do
+  names+=("$(trim "$name")")
+  folders+=("$(trim "$folder")")
+  compilers+=("$(trim "$cxx")")
+  expect+=("$(trim "$want")")
+  options+=("$(trim "$opts")")
+  runs+=("$(trim "$run")")
+  abouts+=("$(trim "$about")")
+done <<< "$table"
+
+usage() {
+  echo "usage: tools/test.sh [--list | NAME...]   (no NAME: every configuration)"
+}
+list() {
+  local i
+  for i in "${!names[@]}"; do
+    printf '  %-21s %-28s %s\n' "${names[i]}" \
+      "$([ "${folders[i]}" = - ] && echo '(a check)' || echo "${folders[i]}/")" "${abouts[i]}"
+  done
+}
+
+# The configurations to run, by index into the table.
+selected=()
+case ${1:-} in
+  --list)
+    list
+    exit 0
+    ;;
+  -h | --help)
+    usage
+    echo "The configurations:"
+    list
+    exit 0
+    ;;
+esac
+if [ $# -eq 0 ]; then
+  selected=("${!names[@]}")
+else
+  for arg in "$@"; do
+    found=
+    for i in "${!names[@]}"; do
+      if [ "$arg" = "${names[i]}" ] || [ "${arg%/}" = "${folders[i]}" ]; then
+        found=$i
+        break
+      fi
+    done
+    if [ -z "$found" ]; then
+      echo "tools/test.sh: no configuration named '$arg'; the configurations:" >&2
+      list >&2
+      exit 2
+    fi
+    selected+=("$found")
+  done
+fi
+
+tools/install-deps.sh test || exit 1
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 
-# The C++ and CMake sources as their formatters leave them.
-tools/check-format.sh
-
 # The paths this CPU has, read from its flags: a path the kernels fail to
 # find fails the tests instead of dropping out of them.
-paths="scalar portable"
+cpu_paths="scalar portable"
 if [ "$(uname -m)" = x86_64 ]; then
-  grep -qw avx2 /proc/cpuinfo && paths="$paths avx2"
-  grep -qw avx512f /proc/cpuinfo && paths="$paths avx512"
+  grep -qw avx2 /proc/cpuinfo && cpu_paths="$cpu_paths avx2"
+  grep -qw avx512f /proc/cpuinfo && cpu_paths="$cpu_paths avx512"
 fi
-export SPIKEFOLD_EXPECT_PATHS=$paths
 
-tools/build.sh build -DSPIKEFOLD_WERROR=ON
-(cd build && ctest --output-on-failure -j"$jobs")
+# ctest in the build folder (the current one), with the jobs unless the
+# arguments give their own -jN.
+# shellcheck disable=SC2317
+run_ctest() {
+  local arg parallel=(-j"$jobs")
+  for arg in "$@"; do
+    case $arg in -j*) parallel=() ;; esac
+  done
+  ctest --output-on-failure "${parallel[@]}" "$@"
+}
 
-tools/build.sh build-native -DSPIKEFOLD_WERROR=ON "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" \
-  -DSPIKEFOLD_BENCHMARKS=OFF
-(cd build-native && ctest --output-on-failure -j"$jobs" -E 'octave\.(host_build|package)')
-
-tools/build.sh build-portable -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_PORTABLE_FALLBACK=ON \
-  -DSPIKEFOLD_BENCHMARKS=OFF
-(cd build-portable && SPIKEFOLD_EXPECT_PATHS="scalar portable" \
-  ctest --output-on-failure -j"$jobs" -E 'octave\.(host_build|package)')
-
-# Cross builds: only the host-free tests, under an emulator.
-cross=(-DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_OCTAVE=OFF -DSPIKEFOLD_MATLAB=OFF -DSPIKEFOLD_BENCHMARKS=OFF)
-arm64=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake "${cross[@]}")
-tools/build.sh build-arm64 "${arm64[@]}"
-(cd build-arm64 && SPIKEFOLD_EXPECT_PATHS="scalar portable" ctest --output-on-failure -j"$jobs")
-tools/build.sh build-arm64-fast "${arm64[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast"
-(cd build-arm64-fast && SPIKEFOLD_EXPECT_PATHS="scalar portable" ctest --output-on-failure -j"$jobs")
-# The same with Clang, as MATLAB builds MEX files on Apple silicon, and the
-# portable fallback with it, which clang-cl takes on Windows on arm64.
-arm64_clang=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu-clang.cmake "${cross[@]}")
-tools/build.sh build-arm64-clang "${arm64_clang[@]}"
-(cd build-arm64-clang && SPIKEFOLD_EXPECT_PATHS="scalar portable" ctest --output-on-failure -j"$jobs")
-tools/build.sh build-arm64-clang-fast "${arm64_clang[@]}" \
-  "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast"
-(cd build-arm64-clang-fast && SPIKEFOLD_EXPECT_PATHS="scalar portable" \
-  ctest --output-on-failure -j"$jobs")
-tools/build.sh build-arm64-clang-portable "${arm64_clang[@]}" -DSPIKEFOLD_PORTABLE_FALLBACK=ON
-(cd build-arm64-clang-portable && SPIKEFOLD_EXPECT_PATHS="scalar portable" \
-  ctest --output-on-failure -j"$jobs")
-
-tools/build.sh build-mingw -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake "${cross[@]}"
 # A wine prefix of its own, without the Mono and Gecko add-ons it would ask
 # for, made once before the tests run side by side: test programs that start
 # together in a prefix that does not exist yet race to make it, and one can
 # fail to reach the wine server.
-(cd build-mingw && export WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all \
-  WINEDLLOVERRIDES="mscoree,mshtml=" && wineboot --init && wineserver --wait &&
-  ctest --output-on-failure -j"$jobs")
+# shellcheck disable=SC2317
+wine_prefix() {
+  export WINEPREFIX="$PWD/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wineboot --init && wineserver --wait
+}
 
-tools/build.sh build-sanitize -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON \
-  -DSPIKEFOLD_BENCHMARKS=OFF
-(cd build-sanitize && ctest --output-on-failure -j"$jobs")
+# One configuration, its steps in turn, the first failure ending it. Runs
+# in a subshell of its own (the caller's), so that what it exports and
+# where it changes to stay inside it.
+run_steps() {
+  local i=$1 folder=${folders[$1]} cxx=${compilers[$1]} want=${expect[$1]}
+  local -a opts
+  eval "opts=(${options[i]})" || return 1
+  [ "$want" = cpu ] && want=$cpu_paths
+  export SPIKEFOLD_EXPECT_PATHS=$want
+  [ "$cxx" = - ] || export CXX=$cxx
+  if [ "$folder" != - ]; then
+    tools/build.sh "$folder" "${opts[@]}" || return 1
+    cd "$folder" || return 1
+  fi
+  eval "${runs[i]}"
+}
 
-# Clang: the modules too are compiled with it (mkoctfile takes CXX).
-# The in-host build and the package use Octave's own compiler, as users'
-# do, and are tested once above.
-clang=clang++
-CXX=$clang tools/build.sh build-clang -DSPIKEFOLD_WERROR=ON
-(cd build-clang && ctest --output-on-failure -j"$jobs" -E 'octave\.(host_build|package)')
-CXX=$clang tools/build.sh build-clang-native -DSPIKEFOLD_WERROR=ON \
-  "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" -DSPIKEFOLD_BENCHMARKS=OFF
-(cd build-clang-native && ctest --output-on-failure -j"$jobs" -E 'octave\.(host_build|package)')
-CXX=$clang tools/build.sh build-clang-sanitize -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON \
-  -DSPIKEFOLD_BENCHMARKS=OFF
-(cd build-clang-sanitize && ctest --output-on-failure -j"$jobs")
+# Runs configuration $1 with its output on the terminal and, for a build,
+# in test.log of its folder too.
+run_config() {
+  local i=$1 folder=${folders[$1]}
+  printf '\n===== %s%s =====\n' "${names[i]}" "$([ "$folder" = - ] || echo " ($folder/)")"
+  if [ "$folder" = - ]; then
+    (run_steps "$i")
+  else
+    mkdir -p "$folder" || return 1
+    (run_steps "$i") 2>&1 | tee "$folder/test.log"
+  fi
+}
 
-CXX=$clang tools/build.sh build-fuzz -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_FUZZ=ON \
-  -DSPIKEFOLD_TESTS=OFF -DSPIKEFOLD_FUZZ_SECONDS="${SPIKEFOLD_FUZZ_SECONDS:-30}"
-(cd build-fuzz && ctest --output-on-failure -j3)
+# Tenths of a second, from bash's time (%1R etc.), as m:ss.s.
+tenths() { printf '%d:%02d.%d' $(($1 / 600)) $(($1 / 10 % 60)) $(($1 % 10)); }
+
+# Ctrl-C ends the whole run, not only the configuration that was running.
+trap 'echo "tools/test.sh: interrupted" >&2; exit 130' INT
+exec 3>&1 4>&2
+results=() walls=() cpus=()
+status=0
+total_wall=0 total_cpu=0
+TIMEFORMAT='%1R %1U %1S'
+for i in "${selected[@]}"; do
+  # time's line on this stderr; the configuration's own output on the
+  # terminal (3 and 4).
+  timing=$({ time run_config "$i" 1>&3 2>&4 3>&- 4>&-; } 2>&1)
+  result=$?
+  read -r wall user sys <<< "$(tail -n 1 <<< "$timing")"
+  : "${wall:=0.0}" "${user:=0.0}" "${sys:=0.0}"
+  wall=${wall/./} user=${user/./} sys=${sys/./}
+  cpu=$((10#$user + 10#$sys))
+  wall=$((10#$wall))
+  total_wall=$((total_wall + wall)) total_cpu=$((total_cpu + cpu))
+  if [ "$result" -eq 0 ]; then
+    results+=(passed)
+  else
+    results+=("FAILED ($result)")
+    status=1
+  fi
+  walls+=("$(tenths "$wall")") cpus+=("$(tenths "$cpu")")
+done
+exec 3>&- 4>&-
+
+printf '\n===== summary (jobs: %s) =====\n' "$jobs"
+printf '%-21s %-12s %11s %11s\n' configuration result 'wall m:s' 'CPU m:s'
+for k in "${!selected[@]}"; do
+  printf '%-21s %-12s %11s %11s\n' "${names[${selected[k]}]}" "${results[k]}" "${walls[k]}" "${cpus[k]}"
+done
+printf '%-21s %-12s %11s %11s\n' total "$([ "$status" -eq 0 ] && echo passed || echo FAILED)" \
+  "$(tenths "$total_wall")" "$(tenths "$total_cpu")"
+exit "$status"
