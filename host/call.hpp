@@ -60,6 +60,12 @@ public:
     // 64-bit integers beyond 2^53, which round to nearest), into storage the
     // call owns until it ends.
     const double* realData(int i);
+    // Input i as text, where it is text of at most one row: a char array of
+    // MATLAB or Octave with one row or none (''), or a Python str. Returns
+    // its length and copies its first capacity - 1 characters (UTF-8 in
+    // Python) and a terminating NUL to text; returns -1, text untouched, for
+    // any other input. The call owns nothing it returns.
+    int textInput(int i, char* text, int capacity);
     // Creates the real double output of rows x cols (both >= 0) in result
     // slot `slot` (0 is the first result; slots below outputCount()), hands
     // it to the host and returns its elements.

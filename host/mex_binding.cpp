@@ -134,6 +134,20 @@ const double* Call::realData(int i) {
     }
 }
 
+// A char array of one row or none; mxGetString copies what fits.
+int Call::textInput(int i, char* text, int capacity) {
+    const mxArray* array = mex(binding_).prhs[i];
+    if (!mxIsChar(array) || mxGetM(array) > 1) {
+        return -1;
+    }
+    if (capacity > 0) {
+        text[0] = '\0';
+        mxGetString(array, text, static_cast<mwSize>(capacity));
+    }
+    const std::size_t length = mxGetNumberOfElements(array);
+    return length > 2147483647u ? 2147483647 : static_cast<int>(length);
+}
+
 double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill) {
     // The host holds max(nlhs, 1) result slots, and entries refuse more
     // results than they make.

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 #include "host/call.hpp"
@@ -155,6 +156,21 @@ const double* Call::realData(int i) {
     NDArray values = arg.iscomplex() ? real(arg.complex_array_value()) : arg.array_value();
     c.inputs[static_cast<std::size_t>(i)] = std::move(values);
     return c.inputs[static_cast<std::size_t>(i)]->data();
+}
+
+// A char array of one row or none.
+int Call::textInput(int i, char* text, int capacity) {
+    const octave_value& arg = oct(binding_).args(i);
+    if (!arg.is_string() || arg.ndims() != 2 || arg.rows() > 1) {
+        return -1;
+    }
+    const std::string value = arg.rows() == 0 ? std::string() : arg.string_value();
+    if (capacity > 0) {
+        const std::size_t kept = std::min(value.size(), static_cast<std::size_t>(capacity - 1));
+        std::copy(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(kept), text);
+        text[kept] = '\0';
+    }
+    return value.size() > 2147483647u ? 2147483647 : static_cast<int>(value.size());
 }
 
 double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill) {

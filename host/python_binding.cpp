@@ -41,6 +41,7 @@
 // parallel.
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <array>
 #include <cfenv>
 #include <cstdint>
@@ -214,6 +215,7 @@ private:
 constexpr int kNumberClass = 1;
 constexpr int kComplex = 2;
 constexpr int kSparse = 4;
+constexpr int kText = 8;  // a str, its UTF-8 read at the call's start
 
 // The error a module reports: thrown by failWithId, caught by the wrapper.
 struct CallFailed {
@@ -233,6 +235,7 @@ struct Input {
     const double* data = nullptr;
     double scalar = 0.0;            // a Python float's or int's value, read at the call
     std::vector<double> converted;  // integers converted for the module, if any
+    std::string text;               // a text input's characters
 };
 
 }  // namespace
@@ -508,6 +511,20 @@ const double* Call::realData(int i) {
     return input.data;
 }
 
+int Call::textInput(int i, char* text, int capacity) {
+    const Input& input = inputOf(binding_, i);
+    if ((input.flags & kText) == 0) {
+        return -1;
+    }
+    if (capacity > 0) {
+        const std::size_t kept =
+            std::min(input.text.size(), static_cast<std::size_t>(capacity - 1));
+        std::copy(input.text.begin(), input.text.begin() + static_cast<std::ptrdiff_t>(kept), text);
+        text[kept] = '\0';
+    }
+    return input.text.size() > 2147483647u ? 2147483647 : static_cast<int>(input.text.size());
+}
+
 double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill) {
     CallRecord& c = py_(binding_);
     if (slot < 0 || slot >= c.results || slot >= static_cast<int>(c.outputs.size())) {
@@ -642,7 +659,16 @@ py::object call(PyObject* inputs, int results, int flat) {
         // it is, an int rounded to the nearest double, as NumPy's
         // conversion gives in the module's mode.
         PyObject* array = input.array.ptr();
-        if (PyFloat_CheckExact(array)) {
+        if ((input.flags & host::kText) != 0) {
+            Py_ssize_t size = 0;
+            const char* utf8 =
+                PyUnicode_Check(array) ? PyUnicode_AsUTF8AndSize(array, &size) : nullptr;
+            if (utf8 == nullptr) {
+                if (PyErr_Occurred() != nullptr) throw py::error_already_set();
+                throw py::type_error("a text input is described with a str");
+            }
+            input.text.assign(utf8, static_cast<std::size_t>(size));
+        } else if (PyFloat_CheckExact(array)) {
             input.scalar = PyFloat_AS_DOUBLE(array);
             input.data = &input.scalar;
         } else if (PyLong_CheckExact(array)) {

@@ -131,6 +131,8 @@ void mexWarnMsgIdAndTxt(const char* id, const char* format, ...);
 bool mxIsNumeric(const mxArray* array);
 bool mxIsComplex(const mxArray* array);
 bool mxIsSparse(const mxArray* array);
+bool mxIsChar(const mxArray* array);
+int mxGetString(const mxArray* array, char* text, mwSize capacity);
 bool mxIsDouble(const mxArray* array);
 double mxGetScalar(const mxArray* array);
 void mxDestroyArray(mxArray* array);

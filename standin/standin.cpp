@@ -2,6 +2,7 @@
 // call, and a call wrapper that ends a call on an error as the host does.
 #include "standin/standin.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -211,6 +212,15 @@ const mxArray* typed(ArrayClass cls, std::size_t rows, std::size_t cols,
     mxArray* a = make(cls, rows, cols);
     a->raw.assign(rows * cols * elementSize(cls), 0);
     for (std::size_t k = 0; k < values.size(); ++k) storeAs(cls, a->raw, k, values[k]);
+    return a;
+}
+
+const mxArray* text(const std::string& characters) {
+    mxArray* a = make(ArrayClass::Char, characters.empty() ? 0 : 1, characters.size());
+    a->raw.assign(characters.size() * elementSize(ArrayClass::Char), 0);
+    for (std::size_t k = 0; k < characters.size(); ++k) {
+        a->raw[2 * k] = static_cast<unsigned char>(characters[k]);
+    }
     return a;
 }
 
@@ -469,6 +479,23 @@ bool mxIsNumeric(const mxArray* array) {
 
 bool mxIsComplex(const mxArray* array) {
     return array->isComplex;
+}
+
+bool mxIsChar(const mxArray* array) {
+    standin::note("mxIsChar", array);
+    return array->cls == standin::ArrayClass::Char;
+}
+
+// As MATLAB's: 0 when the characters and a NUL fit, 1 (as much copied as
+// fits) otherwise.
+int mxGetString(const mxArray* array, char* text, mwSize capacity) {
+    standin::note("mxGetString", array);
+    if (array->cls != standin::ArrayClass::Char || capacity == 0) return 1;
+    const std::size_t length = array->rows * array->cols;
+    const std::size_t kept = std::min<std::size_t>(length, capacity - 1);
+    for (std::size_t k = 0; k < kept; ++k) text[k] = static_cast<char>(array->raw[2 * k]);
+    text[kept] = '\0';
+    return kept == length ? 0 : 1;
 }
 
 bool mxIsSparse(const mxArray* array) {

@@ -56,6 +56,9 @@ const mxArray* typed(ArrayClass cls, std::size_t rows, std::size_t cols,
 const mxArray* typedBits(ArrayClass cls, std::size_t rows, std::size_t cols,
                          const std::vector<std::uint64_t>& bits);
 
+// A char row holding text (one byte a character).
+const mxArray* text(const std::string& characters);
+
 // A double array that reports rows x cols but holds no elements at all:
 // any read of its data faults. Stands for arrays too large to allocate.
 const mxArray* hollow(std::size_t rows, std::size_t cols);

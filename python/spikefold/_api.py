@@ -38,6 +38,8 @@ _NUMBER_CLASS = 1
 _COMPLEX = 2
 _SPARSE = 4
 
+_TEXT = 8  # a str, read as the text of a MATLAB char row
+
 _COLUMN = True
 _ROW = False
 _ndarray = np.ndarray
@@ -71,6 +73,8 @@ def _describe(obj, column):
     read) is of another class, which the module refuses where it reads it.
     """
     cls = type(obj)
+    if cls is _Text:
+        return (_TEXT, 1, len(obj), str(obj)), 1
     if cls is float or (cls is int and -2**63 <= obj < 2**63):
         # A Python number (not a bool), which the binding reads itself.
         return (_NUMBER_CLASS, 1, 1, obj), 0
@@ -266,6 +270,10 @@ def _time_axis_first(obj, axis):
         return out.reshape((out.shape[0], *rest), order="F").transpose(back)
 
     return moved, restore
+
+
+class _Text(str):
+    """A str passed to the module as text (slidedot's shape)."""
 
 
 def _signature(*names):
@@ -667,18 +675,18 @@ def pulsesum(*args, **kwargs):
         h, restore = _time_axis_first(args[1], axis)
         args = (args[0], h, *args[2:])
     y = _run(_pulsesum, args, (_COLUMN, _COLUMN, _COLUMN, _COLUMN), 1)
-    return y if restore is None else restore(y)
-
-
-def slidedot(*args, **kwargs):
-    """Forward sliding dot product, the kernel cut short at the signal's end.
-
-    ``slidedot(signal, kernel)`` returns, for every position ``i`` of the
-    signal, the dot product of the kernel with the signal from ``i`` on::
     # One waveform for K weight columns: K columns, whatever the waveform's
     # dimensions.
     if len(args) == 4 and y.ndim == 1 and np.ndim(args[3]) == 2 and np.shape(args[3])[1] > 1:
         y = y.reshape((-1, np.shape(args[3])[1]), order="F")
+    return y if restore is None else restore(y)
+
+
+def slidedot(*args, **kwargs):
+    """Sliding dot product of a kernel over a signal, at the lags a mode names.
+
+    ``slidedot(signal, kernel)`` returns, for every position ``i`` of the
+    signal, the dot product of the kernel with the signal from ``i`` on::
 
         y[i] = 0 + h[0]*x[i] + h[1]*x[i+1] + ... + h[L-1]*x[i+L-1],  L = min(m, n-i)
 
@@ -686,52 +694,166 @@ def slidedot(*args, **kwargs):
     end the terms that would reach past the signal are left out, not taken
     as zero.
 
+    ``slidedot(signal, kernel, mode)`` gives the element at each lag ``k``
+    of the mode::
+
+        y(k) = 0 + h[l]*x[k+l] + ... over l = 0, 1, ..., m-1 with 0 <= k+l <= n-1
+
+    summed from +0 with ``l`` ascending, cut short at both ends (no product
+    with a zero in place of a missing sample). The modes and their lags:
+
+    ``"forward"`` (the default): ``0 .. n-1``, the form above;
+    ``"valid"``: ``0 .. n-m`` (``n-m+1`` elements, none when ``m > n``);
+    ``"same"``: ``-(m//2) .. n-1-(m//2)`` (``n`` elements);
+    ``"full"``: ``-(m-1) .. n-1`` (``n+m-1`` elements).
+    An empty kernel (``m = 0``) gives +0 at every lag, with the counts of
+    these formulas: ``n+1`` for ``"valid"``, ``n`` for ``"same"``, ``n-1``
+    for ``"full"``.
+
+    ``slidedot(X, kernel, mode, axis=a)`` treats every 1-D slice of ``X``
+    along axis ``a`` as a signal: the result has ``X``'s shape with that
+    axis's length replaced by the mode's count, each slice the bits of its
+    own 1-D call. Without ``axis`` a 2-D array is read as before (see
+    ``signal``).
+
+    Relations, for 1-D real ``x`` and ``h`` (values; the bits agree only
+    where the other function sums in the same order, which none of them
+    promises):
+    ``slidedot(x, h, mode)`` has the elements of ``np.correlate(x, h, mode)``
+    and ``scipy.signal.correlate(x, h, mode)`` for ``"valid"``, ``"same"``
+    and ``"full"`` where ``n >= m``. Where ``m > n`` NumPy swaps the inputs:
+    its ``"valid"`` gives ``m-n+1`` elements (this function none) and its
+    ``"same"`` ``m`` elements (this function ``n``, as SciPy's ``"same"``;
+    SciPy's ``"valid"`` swaps too); ``"full"`` agrees. ``"full"`` is
+    ``np.convolve(x, h[::-1])``; ``"forward"`` is the last ``n`` elements of
+    ``"full"``. NaN and infinities of the kernel reach only the lags whose
+    sums take them, where zero padding would give NaN (``inf * 0``).
+
     Parameters
     ----------
     signal : array_like of real numbers
-        A 1-D array of ``n`` elements is a row. For a 2-D array, ``n`` is its
-        column count and the signal its first ``n`` elements in Fortran
-        order, and a ``SignalNotRowWarning`` says so when it has more than
-        one row.
+        A 1-D array of ``n`` elements is a row. For a 2-D array without
+        ``axis``, ``n`` is its column count and the signal its first ``n``
+        elements in Fortran order, and a ``SignalNotRowWarning`` says so
+        when it has more than one row; the result then has the signal's
+        rows and one column per lag (its shape for ``"forward"``), the
+        elements first in Fortran order and zeros after them. With ``axis``,
+        any array of real numbers.
     kernel : array_like of real numbers
-        A 1-D array of ``m`` elements is a row; for 2-D arrays, as for the
-        signal (``KernelNotRowWarning``). An empty kernel gives zeros; a
-        kernel longer than the signal is cut short at every position.
+        A 1-D array of ``m`` elements is a row; without ``axis``, for 2-D
+        arrays, as for the signal (``KernelNotRowWarning``); with ``axis``,
+        all its elements in Fortran order.
+    mode : str, optional
+        ``"forward"``, ``"valid"``, ``"same"`` or ``"full"``, in any letter
+        case.
+    axis : int, optional (keyword only)
+        The axis along which ``signal`` holds its signals.
 
     Returns
     -------
     numpy.ndarray of float64
-        The signal's shape (1-D for a 1-D signal): ``y[i]`` in its first
-        ``n`` elements in Fortran order, zeros elsewhere.
+        1-D for a 1-D signal.
 
     Raises
     ------
     SpikefoldTypeError
         ``slidedot:notEnoughInputs`` ("slidedot needs 2 input args: signal,
         kernel"), ``slidedot:signalNotRealDouble``,
-        ``slidedot:kernelNotRealDouble``.
+        ``slidedot:kernelNotRealDouble``; ``slidedot:tooManyInputs`` (more
+        than four arguments given to the module, which this function never
+        gives).
     SpikefoldValueError
-        ``slidedot:inputTooLarge``; ``slidedot:nargout`` (more than one
-        result asked of the module, which this function never asks).
+        ``slidedot:badShape``: ``mode`` is not one of the four strings;
+        ``slidedot:inputTooLarge``; ``slidedot:outputTooLarge``: the result
+        would have more than 2**31 - 1 elements; ``slidedot:badDim`` and
+        ``slidedot:outOfMemory`` (from MATLAB's and Octave's ``dim``, which
+        this function never passes: a bad ``axis`` raises NumPy's
+        ``AxisError``); ``slidedot:nargout`` (more than one result asked of
+        the module, which this function never asks).
 
     Warns
     -----
     SignalNotRowWarning
         ``slidedot:signalNotRow``: the signal has more than one row.
     KernelNotRowWarning
-        ``slidedot:kernelNotRow``: the kernel has more than one row.
+        ``slidedot:kernelNotRow``: the kernel has more than one row (with
+        ``axis``: more than one row and column).
+
+    Notes
+    -----
+    A long recording in chunks, with the bits of one call (``m >= 1``):
+    the element at lag ``k`` reads only the samples ``k .. k+m-1`` that
+    exist, so the lags ``k0 .. k1-1`` of the whole (``k1 <= n``) are those
+    of ``"full"`` on the chunk ``x[s:min(k1+m-1, n)]``, ``s = max(k0, 0)``,
+    at its elements ``k0-s+m-1 .. k1-s+m-2``: each chunk overlaps the next
+    by ``m - 1`` samples. The lags of each mode run from ``first`` (0 for
+    ``"forward"`` and ``"valid"``, ``-(m//2)`` for ``"same"``, ``-(m-1)``
+    for ``"full"``) for its count; the pieces, concatenated, equal the one
+    call bit for bit (tested)::
+
+        def chunked(x, h, mode, step):
+            n, m = len(x), len(h)
+            first = {"forward": 0, "valid": 0, "same": -(m // 2), "full": -(m - 1)}[mode]
+            count = {"forward": n, "valid": max(n - m + 1, 0), "same": n,
+                     "full": n + m - 1}[mode]
+            parts = [np.zeros(0)]
+            for k0 in range(first, first + count, step):
+                k1 = min(k0 + step, first + count)
+                s = max(k0, 0)
+                y = spikefold.slidedot(x[s:min(k1 + m - 1, n)], h, "full")
+                parts.append(y[k0 - s + m - 1:k1 - s + m - 1])
+            return np.concatenate(parts)
 
     Examples
     --------
     >>> import spikefold
     >>> spikefold.slidedot([1, 2, 3, 4, 5], [1, 10, 100])
     array([321., 432., 543.,  54.,   5.])
+    >>> spikefold.slidedot([1, 2, 3, 4, 5], [1, 10, 100], "full")
+    array([100., 210., 321., 432., 543.,  54.,   5.])
+    >>> spikefold.slidedot([1, 2, 3, 4, 5], [1, 10, 100], mode="same")
+    array([210., 321., 432., 543.,  54.])
+    >>> spikefold.slidedot([[1, 2, 3], [4, 5, 6]], [1, 10], "valid", axis=1)
+    array([[21., 32.],
+           [54., 65.]])
     >>> spikefold.slidedot([1, 2, 3], [1, float("inf")])
     array([inf, inf,  3.])
+
+    See also ``numpy.correlate``, ``numpy.convolve``,
+    ``scipy.signal.correlate``, ``spikefold.densify``, ``spikefold.pulsesum``.
     """
+    axis = kwargs.pop("axis", None) if "axis" in kwargs else None
     if kwargs:
-        args = _bind("slidedot", ("signal", "kernel"), args, kwargs)
-    return _run(_slidedot, args, (_ROW, _ROW), 0)
+        args = _bind("slidedot", ("signal", "kernel", "mode"), args, kwargs)
+    if len(args) > 3:
+        raise TypeError(f"slidedot() takes from 2 to 3 positional arguments but {len(args)} "
+                        f"were given")
+    if len(args) == 3 and isinstance(args[2], str):
+        args = (args[0], args[1], _Text(args[2]))
+    if axis is None or len(args) < 2:
+        return _run(_slidedot, args, (_ROW, _ROW), 0)
+    # Every slice along the axis: the array with that axis first, as the
+    # columns of a matrix (a view where the layout allows), read by the
+    # module with dim 1, and the result's axis put back.
+    signal = args[0]
+    mode = args[2] if len(args) == 3 else _Text("forward")
+    if _is_sparse(signal):
+        _normalized_axis(axis, 2)
+        return _run(_slidedot, (signal, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
+    try:
+        array = signal if isinstance(signal, np.ndarray) else _in_default_mode(np.asarray, signal)
+    except (TypeError, ValueError):
+        return _run(_slidedot, (signal, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
+    index = _normalized_axis(axis, array.ndim)
+    if array.ndim <= 1 or isinstance(array, np.ma.MaskedArray) or array.dtype.kind not in "iuf":
+        if array.ndim <= 1:
+            return _run(_slidedot, (signal, args[1], mode), (_ROW, _ROW), 0)
+        return _run(_slidedot, (signal, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
+    moved = np.moveaxis(array, index, 0)
+    rest = moved.shape[1:]
+    matrix = moved.reshape((moved.shape[0], -1), order="F")
+    y = _run(_slidedot, (matrix, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
+    return np.moveaxis(y.reshape((y.shape[0], *rest), order="F"), 0, index)
 
 
 densify.__signature__ = _signature("x", "nbns").replace(
@@ -744,4 +866,9 @@ pulsesum.__signature__ = _signature("spinds", "h_currents", "twin").replace(
                 inspect.Parameter("weights", inspect.Parameter.POSITIONAL_OR_KEYWORD, default=None),
                 inspect.Parameter("axis", inspect.Parameter.KEYWORD_ONLY, default=0)]
 )
-slidedot.__signature__ = _signature("signal", "kernel")
+slidedot.__signature__ = _signature("signal", "kernel").replace(
+    parameters=[*_signature("signal", "kernel").parameters.values(),
+                inspect.Parameter("mode", inspect.Parameter.POSITIONAL_OR_KEYWORD,
+                                  default="forward"),
+                inspect.Parameter("axis", inspect.Parameter.KEYWORD_ONLY, default=None)]
+)

@@ -51,7 +51,7 @@ class SpikefoldValueError(SpikefoldError, ValueError):
 
 
 # Reasons that concern the number or the kind of the arguments.
-_TYPE_REASONS = ("nargin", "notEnoughInputs")
+_TYPE_REASONS = ("nargin", "notEnoughInputs", "tooManyInputs")
 _TYPE_SUFFIXES = ("NotRealDouble", "NotDouble")
 
 
@@ -110,6 +110,8 @@ _PYTHON_TEXTS = {
     "slidedot:inputTooLarge": "signal and kernel must have at most 2**31 - 1 rows, columns and "
                               "elements",
     "slidedot:signalNotRow": _not_a_row,
+    "slidedot:badShape": lambda m: m.replace("shape must", "mode must").replace("(a char row)",
+                                                                             "(a str)"),
     "slidedot:kernelNotRow": _not_a_row,
 }
 

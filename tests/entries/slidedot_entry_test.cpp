@@ -75,10 +75,123 @@ TEST_F(SlidedotEntry, ReturnsTheSignalsShape) {
     }
 }
 
-TEST_F(SlidedotEntry, AThirdInputChangesNothing) {
-    const standin::Result r =
-        slidedot({standin::row({1, 2, 3}), standin::row({1, 1}), standin::row({7})});
-    EXPECT_TRUE(sameBits(r.values, {3, 5, 3}));
+// The shapes, in any letter case, and the dims: the result's counts and
+// elements (hand-worked; each element the sum of the kernel's products with
+// the samples it meets, l ascending).
+TEST_F(SlidedotEntry, GivesEachShapeAndDim) {
+    struct Case {
+        const char* what;
+        std::vector<const mxArray*> extra;
+        const mxArray* signal;
+        std::size_t rows, cols;
+        std::vector<double> want;
+    };
+    const mxArray* x = standin::row({1, 2, 3, 4, 5});
+    const mxArray* h = standin::row({1, 10, 100});
+    const mxArray* twoRows = standin::real(2, 3, {1, 4, 2, 5, 3, 6});
+    const mxArray* twoColumns = standin::real(3, 2, {1, 2, 3, 4, 5, 6});
+    const Case cases[] = {
+        {"forward", {standin::text("forward")}, x, 1, 5, {321, 432, 543, 54, 5}},
+        {"valid", {standin::text("valid")}, x, 1, 3, {321, 432, 543}},
+        {"same", {standin::text("same")}, x, 1, 5, {210, 321, 432, 543, 54}},
+        {"full", {standin::text("full")}, x, 1, 7, {100, 210, 321, 432, 543, 54, 5}},
+        {"any letter case", {standin::text("FuLL")}, x, 1, 7, {100, 210, 321, 432, 543, 54, 5}},
+        {"valid, kernel longer: empty", {standin::text("valid")}, standin::row({1, 2}), 1, 0, {}},
+        {"two-row signal, full: its rows, zeros after",
+         {standin::text("full")},
+         twoRows,
+         2,
+         5,
+         {100, 410, 241, 24, 2, 0, 0, 0, 0, 0}},
+        {"dim 1: every column",
+         {standin::text("same"), standin::real(1, 1, {1})},
+         twoColumns,
+         3,
+         2,
+         {210, 321, 32, 540, 654, 65}},
+        {"dim 2: every row",
+         {standin::text("valid"), standin::real(1, 1, {2})},
+         twoRows,
+         2,
+         1,
+         {321, 654}},
+        {"dim 2 of a row",
+         {standin::text("forward"), standin::real(1, 1, {2})},
+         x,
+         1,
+         5,
+         {321, 432, 543, 54, 5}},
+        {"dim 1 of a row: one-sample signals",
+         {standin::text("forward"), standin::real(1, 1, {1})},
+         x,
+         1,
+         5,
+         {1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        std::vector<const mxArray*> inputs = {c.signal, h};
+        inputs.insert(inputs.end(), c.extra.begin(), c.extra.end());
+        const standin::Result r = slidedot(inputs);
+        ASSERT_FALSE(r.failed) << c.what << ": " << r.message;
+        EXPECT_EQ(r.rows, c.rows) << c.what;
+        EXPECT_EQ(r.cols, c.cols) << c.what;
+        EXPECT_TRUE(sameBits(r.values, c.want)) << c.what;
+        EXPECT_EQ(r.unwritten, 0u) << c.what;
+    }
+}
+
+// A shape that is not one of the four, or not text, and a dim that is not 1
+// or 2: refused with the argument named.
+TEST_F(SlidedotEntry, RefusesABadShapeOrDim) {
+    struct Case {
+        const char* what;
+        std::vector<const mxArray*> extra;
+        const char* id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown shape",
+         {standin::text("middle")},
+         "slidedot:badShape",
+         "shape must be 'forward', 'valid', 'same' or 'full', not 'middle'"},
+        {"a number as the shape",
+         {standin::real(1, 1, {7})},
+         "slidedot:badShape",
+         "shape must be 'forward', 'valid', 'same' or 'full' (a char row)"},
+        {"a long unknown shape",
+         {standin::text("abcdefghijklmnopqrstuvwxyz")},
+         "slidedot:badShape",
+         "shape must be 'forward', 'valid', 'same' or 'full', not 'abcdefghijklmnopqrstuvw...'"},
+        {"a shape with more", {standin::text("samex")}, "slidedot:badShape", nullptr},
+        {"dim 3",
+         {standin::text("same"), standin::real(1, 1, {3})},
+         "slidedot:badDim",
+         "dim must be 1 (every column a signal) or 2 (every row a signal), a real scalar"},
+        {"dim 1.5",
+         {standin::text("same"), standin::real(1, 1, {1.5})},
+         "slidedot:badDim",
+         nullptr},
+        {"dim as text", {standin::text("same"), standin::text("1")}, "slidedot:badDim", nullptr},
+        {"dim of two elements",
+         {standin::text("same"), standin::row({1, 2})},
+         "slidedot:badDim",
+         nullptr},
+        {"a fifth input",
+         {standin::text("same"), standin::real(1, 1, {1}), standin::real(1, 1, {1})},
+         "slidedot:tooManyInputs",
+         "slidedot takes at most 4 input args: signal, kernel, shape, dim"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const mxArray*> inputs = {standin::row({1, 2, 3}), standin::row({1, 1})};
+        inputs.insert(inputs.end(), c.extra.begin(), c.extra.end());
+        const standin::Result r = slidedot(inputs);
+        ASSERT_TRUE(r.failed) << c.what;
+        EXPECT_EQ(r.id, c.id) << c.what;
+        if (c.message != nullptr) {
+            EXPECT_EQ(r.message, c.message) << c.what;
+        }
+        EXPECT_FALSE(r.outputStored) << c.what;
+    }
 }
 
 // A row signal fills its whole output, which starts unfilled; a taller one

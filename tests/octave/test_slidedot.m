@@ -33,7 +33,7 @@ function test_slidedot()
   for i = 1:size(cases, 1)
     check_bits(slidedot(cases{i, 1}, cases{i, 2}), cases{i, 3}, sprintf('case %d', i));
   end
-  check_bits(slidedot([1 2 3], [1 1], 7), [3 5 3], 'a third input changes nothing');
+  check_bits(slidedot([1 2 3], [1 1], 'forward'), [3 5 3], 'the forward shape named');
   y = slidedot([0 1 -3], -2);
   check_bits(y(1), 0, 'the first sum starts from +0');
 

@@ -64,8 +64,9 @@ def test_vectors_give_1d_results(name, function, args, want):
         assert_bits(got, want)
 
 
-def test_slidedot_third_argument_changes_nothing():
-    assert_bits(spikefold.slidedot([1, 2, 3], [1, 1], 7), [3, 5, 3])
+def test_slidedot_third_argument_is_the_mode():
+    assert_bits(spikefold.slidedot([1, 2, 3], [1, 1], "forward"), [3, 5, 3])
+    assert_bits(spikefold.slidedot([1, 2, 3], [1, 1], "full"), [1, 3, 5, 3])
 
 
 def test_keywords_name_the_arguments():

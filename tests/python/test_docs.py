@@ -17,11 +17,12 @@ from conftest import assert_bits
 from spikefold import _api
 
 FUNCTIONS = {"densify": ("x", "nbns"), "pulsesum": ("spinds", "h_currents", "twin", "weights"),
-             "slidedot": ("signal", "kernel")}
+             "slidedot": ("signal", "kernel", "mode")}
 # Keyword-only parameters and their defaults as shown.
-KEYWORDS = {"densify": {"positions": "False", "axis": "0"}, "pulsesum": {"axis": "0"}}
+KEYWORDS = {"densify": {"positions": "False", "axis": "0"}, "pulsesum": {"axis": "0"},
+            "slidedot": {"axis": "None"}}
 # Positional parameters that may be left out, and their defaults as shown.
-OPTIONAL = {"pulsesum": {"weights": "None"}}
+OPTIONAL = {"pulsesum": {"weights": "None"}, "slidedot": {"mode": "'forward'"}}
 
 
 def test_the_examples_in_the_docstrings_hold():
