@@ -2,6 +2,8 @@
 // of whichever binding the module is linked with.
 #include "host/call.hpp"
 
+#include <cstring>
+
 #include "host/float_mode.hpp"
 #include "host/threads.hpp"
 
@@ -37,6 +39,14 @@ void Call::warnWithId(const char* id, const char* message) {
     if (mode_ != nullptr) {
         mode_->enter();
     }
+}
+
+const char* afterModuleName(const char* message, const char* module) {
+    const std::size_t n = std::strlen(module);
+    if (n == 0 || std::strncmp(message, module, n) != 0) return message;
+    if (message[n] == ':' && message[n + 1] == ' ') return message + n + 2;
+    if (message[n] == ' ') return message + n + 1;
+    return message;
 }
 
 int Call::threadsFor(std::int64_t terms) {

@@ -131,6 +131,12 @@ private:
     int threads_ = 1;                   // from threadsFor, for compute
 };
 
+// The text of a message after a leading "module: " or "module " (the
+// module's name as Octave puts it before every message of a module, whose
+// texts may already start with it): the message itself where it does not
+// start so.
+const char* afterModuleName(const char* message, const char* module);
+
 // The module's entry, defined once per module under modules/; the binding
 // calls it with every call the host makes.
 void moduleEntry(Call& call);

@@ -171,13 +171,35 @@ double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, F
     return data;
 }
 
+// Octave puts the module's name before the text of a MEX module's errors
+// and warnings: a text that already starts with the module's name (the
+// identifier's first part) is given without it, so that the name shows
+// once, as the native modules show it. MATLAB shows the text as it is.
+namespace {
+const char* hostText(const char* id, const char* message) {
+#if defined(HAVE_OCTAVE)
+    char module[64];
+    std::size_t n = 0;
+    while (id[n] != '\0' && id[n] != ':' && n + 1 < sizeof module) {
+        module[n] = id[n];
+        ++n;
+    }
+    module[n] = '\0';
+    return afterModuleName(message, module);
+#else
+    static_cast<void>(id);
+    return message;
+#endif
+}
+}  // namespace
+
 void Call::reportError(const char* id, const char* message) {
-    mexErrMsgIdAndTxt(id, "%s", message);
+    mexErrMsgIdAndTxt(id, "%s", hostText(id, message));
     std::abort();  // not reached: the host ends the call
 }
 
 void Call::reportWarning(const char* id, const char* message) {
-    mexWarnMsgIdAndTxt(id, "%s", message);
+    mexWarnMsgIdAndTxt(id, "%s", hostText(id, message));
 }
 
 #if defined(HAVE_OCTAVE)

@@ -203,11 +203,12 @@ double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, F
 }
 
 void Call::reportError(const char* id, const char* message) {
-    error_with_id(id, "%s: %s", kModuleName, message);
+    // The module's name once, where the text already starts with it too.
+    error_with_id(id, "%s: %s", kModuleName, afterModuleName(message, kModuleName));
 }
 
 void Call::reportWarning(const char* id, const char* message) {
-    warning_with_id(id, "%s: %s", kModuleName, message);
+    warning_with_id(id, "%s: %s", kModuleName, afterModuleName(message, kModuleName));
 }
 
 // Octave's documented check for compiled code, OCTAVE_QUIT (octave_quit()):
