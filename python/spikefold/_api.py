@@ -490,8 +490,9 @@ def pulsesum(*args, **kwargs):
     numpy.ndarray of float64
         ``t1 - t0 + 1`` rows by ``K``, the columns of ``h_currents`` or,
         with a single waveform, of ``weights`` (1-D for a 1-D
-        ``h_currents``: pass a single waveform for many weight columns as
-        an ``L`` by 1 array, ``h[:, None]``); row
+        ``h_currents`` without weights or with 1-D or one-column weights;
+        a single waveform with ``K > 1`` weight columns gives ``K``
+        columns, 1-D or not); row
         ``r`` is sample ``t0 + r``. Each element is the sum of its terms in
         spike order, from +0; a window with ``t1 < t0`` gives no rows.
 

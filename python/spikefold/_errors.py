@@ -200,8 +200,6 @@ _STOPPED_TEXT = (
     "that would have added to the window were left out. Spike times must ascend: pass "
     "np.sort(spinds[~np.isnan(spinds)]). The warning's index, value, limit and left_out say where "
     "it stopped and how many were left out.")
-
-
 # With weights, which must follow their spikes (a stable sort keeps the
 # order of equal times, and with it the order of their terms).
 _STOPPED_WEIGHTED_TEXT = (
@@ -211,6 +209,8 @@ _STOPPED_WEIGHTED_TEXT = (
     "order = np.argsort(spinds[keep], kind='stable'); spinds = spinds[keep][order]; "
     "weights = weights[keep][order]. The warning's index, value, limit and left_out say where "
     "it stopped and how many were left out.")
+
+
 def _warning(identifier, message):
     """The warning object for a warning the compiled module reported."""
     category = _CATEGORIES.get(identifier, SpikefoldWarning)

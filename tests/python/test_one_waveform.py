@@ -54,3 +54,20 @@ def test_one_waveform_gives_the_bits_of_the_waveform_repeated(name, K, L, twin, 
             assert_bits(y[:, [j]], spikefold.pulsesum(s, h, twin, W[:, [j]]))
     if twin[1] < twin[0]:
         assert y.shape == (0, K)
+
+
+# A 1-D waveform is the one waveform too: with K > 1 weight columns the
+# result has K columns, those of the L by 1 waveform; with one weight
+# column or 1-D weights, 1-D as before.
+@pytest.mark.parametrize("weights_shape,want_shape", [((50, 3), (101, 3)), ((50, 1), (101,)),
+                                                      ((50,), (101,))],
+                         ids=["K 3", "one column", "1-D weights"])
+def test_a_1d_waveform_is_the_one_waveform(weights_shape, want_shape):
+    rng = np.random.default_rng()
+    s = np.sort(rng.random(50) * 120 - 10)
+    h = rng.standard_normal(12)
+    w = rng.standard_normal(weights_shape)
+    got = spikefold.pulsesum(s, h, [0, 100], w)
+    assert got.shape == want_shape
+    column = spikefold.pulsesum(s, h[:, None], [0, 100], w.reshape(50, -1))
+    assert_bits(got.reshape(101, -1), column)
