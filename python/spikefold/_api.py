@@ -14,6 +14,7 @@ array with that axis moved first, and gives the result with it moved back.
 import inspect
 import numbers
 import operator
+import re
 
 import numpy as np
 
@@ -193,6 +194,26 @@ def _run(module, args, columns, shaping, results=1):
         return module.call(described, results, flat if results == 1 else flat | 2)
     except _errors.SpikefoldTypeError as error:
         raise _refusal_of(error, args) from None
+    except _errors.SpikefoldValueError as error:
+        if error.identifier == "pulsesum:weightsSize" and len(args) == 4:
+            raise _weights_size_of(error, args[3]) from None
+        raise
+
+
+def _weights_size_of(error, weights):
+    """The weights' size refusal with the shapes as NumPy gives them."""
+    found = re.search(r": (\d+) by (1 or \d+ by (\d+)|K)$", error.message)
+    if found is None:
+        return error
+    spikes, waveforms = found.group(1), found.group(3)
+    shape = np.shape(weights)
+    if waveforms is None:
+        text = (f"weights has shape {shape}; with one waveform it must be ({spikes},) or "
+                f"({spikes}, K) (one weight per spike for each of K output columns)")
+    else:
+        text = (f"weights has shape {shape}; it must be ({spikes},) or ({spikes}, 1) (one weight "
+                f"per spike) or ({spikes}, {waveforms}) (one per spike and waveform)")
+    return type(error)(error.identifier, text)
 
 
 def _refusal_of(error, args):

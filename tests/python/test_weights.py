@@ -132,13 +132,15 @@ REFUSALS = [
      NOT_REAL),
     ("strings", ([1], [1], [0, 1], ["a"]), "pulsesum:weightsNotRealDouble", TypeError, NOT_REAL),
     ("too few", ([1, 2, 3], [[1, 2]], [0, 1], [1, 2]), "pulsesum:weightsSize", ValueError,
-     "weights is read as 2 by 1 (a 1-D array as a column); it must be len(spinds) by 1 or 1-D "
-     "(one weight per spike) or len(spinds) by the number of waveforms (one per spike and "
-     "waveform): 3 by 1 or 3 by 2"),
+     "weights has shape (2,); it must be (3,) or (3, 1) (one weight per spike) or (3, 2) (one "
+     "per spike and waveform)"),
     ("neither 1 nor K columns", ([1, 2], [[1, 2]], [0, 1], np.ones((2, 3))),
-     "pulsesum:weightsSize", ValueError, None),
+     "pulsesum:weightsSize", ValueError,
+     "weights has shape (2, 3); it must be (2,) or (2, 1) (one weight per spike) or (2, 2) (one "
+     "per spike and waveform)"),
     ("a row of weights", ([1, 2], [1], [0, 1], [[1, 2]]), "pulsesum:weightsSize", ValueError,
-     None),
+     "weights has shape (1, 2); with one waveform it must be (2,) or (2, K) (one weight per spike "
+     "for each of K output columns)"),
 ]
 
 
