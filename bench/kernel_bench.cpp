@@ -614,13 +614,14 @@ public:
             if (shared == variants.end() || single == variants.end()) continue;
             const Entry& f = shared->second;
             std::printf(
-                "%-46s %-9s %13.2f ms %17.2f ms %5.2fx / %.2fx faster than one thread's "
+                "%-46s %-9s %13.2f ms %17.2f ms %5.2fx / %.2fx one thread's speed "
                 "(%.2f ms)",
                 group.c_str(), "floor-T", 1e3 * f.best(), 1e3 * f.median(),
                 single->second.best() / f.best(), single->second.median() / f.median(),
                 1e3 * single->second.best());
             if (fresh != variants.end()) {
-                std::printf("; the one-thread kernel %.2fx it", fresh->second.best() / f.best());
+                std::printf("; the one-thread kernel into fresh memory %.2fx its time",
+                            fresh->second.best() / f.best());
             }
             std::printf("\n");
         }

@@ -350,12 +350,22 @@ def ceiling_times(terms, ceiling):
     return (terms / ceiling[1] * 1e3, terms / ceiling[2] * 1e3)
 
 
+# The limits on the threads a large call takes (read_limits), which the
+# calls take unless told: set by main.
+LIMITS = (0, None, None)
+
+
 def ceiling_row(work, ours, terms, ceiling):
     if ceiling is None:
         return
     at = ceiling_times(terms, ceiling)
     row(work, ours, at, f"multiply-then-add ceiling ({ceiling[0]}), the same {terms:.3g} terms",
         f"pulsesum at {100 * at[0] / ours[0]:.1f}% / {100 * at[1] / ours[1]:.1f}% of it")
+    threads, best, median = LIMITS
+    if best is not None:
+        at = (terms / best * 1e3, terms / median * 1e3)
+        row(work, ours, at, f"the same ceiling on {threads} threads",
+            f"pulsesum at {100 * at[0] / ours[0]:.1f}% / {100 * at[1] / ours[1]:.1f}% of it")
 
 
 def row(work, ours, other, name, agree):
@@ -473,7 +483,9 @@ def simulator_input(rng, ceiling):
 
 
 def main(argv):
+    global LIMITS
     ceiling = read_ceiling(argv[1] if len(argv) > 1 else None)
+    LIMITS = read_limits(argv[1] if len(argv) > 1 else None)
     rng = np.random.default_rng(1)
     print(f"CPU: {cpu_model()}")
     print(f"NumPy {np.__version__}; best / median of {RUNS} interleaved runs; times in ms")
@@ -482,7 +494,11 @@ def main(argv):
               "pulsesum's shares left out\n")
     else:
         print(f"multiply-then-add ceiling ({ceiling[0]}, the widest path, measured by the kernel "
-              f"benchmark of this run): {ceiling[1]:.3g} terms/s best, {ceiling[2]:.3g} median\n")
+              f"benchmark of this run): {ceiling[1]:.3g} terms/s best, {ceiling[2]:.3g} median")
+        if LIMITS[1] is not None:
+            print(f"on the {LIMITS[0]} threads a large call takes (as the calls run unless told): "
+                  f"{LIMITS[1]:.3g} terms/s best, {LIMITS[2]:.3g} median")
+        print()
     print("| work | spikefold best / median | other | best / median | other / spikefold | bits |")
     print("|---|---|---|---|---|---|")
 
@@ -621,7 +637,7 @@ def main(argv):
               f"| {other_name} | {other[0] * 1e3 / 20000:.2f} / {other[1] * 1e3 / 20000:.2f} "
               f"| {ours[0] / other[0]:.2f}x |")
 
-    on_all_threads(rng, ceiling, read_limits(argv[1] if len(argv) > 1 else None))
+    on_all_threads(rng, ceiling, LIMITS)
 
 
 if __name__ == "__main__":
