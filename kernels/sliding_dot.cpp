@@ -295,7 +295,13 @@ void slideLags(SimdPath path, const double* x, Index n, const double* h, Index m
         q.y = y + (negFrom - first);
         q.outputs = negTo - negFrom;
         runOnPath(path, slideOnPaths, q);
-        std::reverse(q.y, q.y + q.outputs);
+        // Reversed by hand: std::reverse's std::swap<double> would be a weak
+        // symbol of default visibility, exported by every kind of module.
+        for (Index a = 0, b = q.outputs - 1; a < b; ++a, --b) {
+            const double held = q.y[a];
+            q.y[a] = q.y[b];
+            q.y[b] = held;
+        }
     }
     const Index posFrom = std::max(first, Index{0});
     const Index posTo = std::min(end, n);  // lags posFrom .. posTo - 1

@@ -65,6 +65,21 @@ void warnOfFractionalFactor(host::Call& call, const UpsamplePlan& plan, double n
     call.warnWithId("densify:fractionalFactor", text);
 }
 
+// A row of more than one column is that many signals of one sample each,
+// which a caller who meant one signal does not expect: the result stays as
+// defined, and the caller is told.
+void warnOfARow(host::Call& call, const ConstDoubleMatrix& x) {
+    if (x.rows != 1 || x.cols <= 1) {
+        return;
+    }
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "x is 1 by %d, a row: each of its %d columns is a signal of one sample; to "
+                  "upsample one signal pass it as a column, densify(x(:), nbns)",
+                  static_cast<int>(x.cols), static_cast<int>(x.cols));
+    call.warnWithId("densify:xRow", text);
+}
+
 }  // namespace
 
 // Check, view, create, compute. The kernel says whether it writes every
@@ -86,6 +101,7 @@ void host::moduleEntry(host::Call& call) {
     const UpsamplePlan plan = planUpsample(nbns, x.rows);
     const std::int32_t rows = checkedOutputRows(call, plan, x);
     warnOfFractionalFactor(call, plan, nbns);
+    warnOfARow(call, x);
 
     const host::Fill fill =
         upsampleWritesEveryElement(plan, x.rows, x.cols) ? host::Fill::Unset : host::Fill::Zeros;

@@ -119,6 +119,23 @@ void warnOfLostSpikes(host::Call& call, const ConstDoubleMatrix& spinds,
     call.warnWithId("pulsesum:stoppedEarly", text);
 }
 
+// A row of more than one column is that many waveforms of one sample each
+// (an output column for every one), which a caller who wrote one waveform
+// as a row does not expect: the result stays as defined, and the caller is
+// told.
+void warnOfARow(host::Call& call, const ConstDoubleMatrix& hCurrents) {
+    if (hCurrents.rows != 1 || hCurrents.cols <= 1) {
+        return;
+    }
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "h_currents is 1 by %d, a row: each of its %d columns is a waveform of one "
+                  "sample, with a column of the result of its own; for one waveform pass it as "
+                  "a column, h_currents(:)",
+                  static_cast<int>(hCurrents.cols), static_cast<int>(hCurrents.cols));
+    call.warnWithId("pulsesum:hCurrentsRow", text);
+}
+
 }  // namespace
 
 // Check, view, create, compute. The kernel says whether it writes every
@@ -166,6 +183,7 @@ void host::moduleEntry(host::Call& call) {
                         "2^31 - 1 elements");
     }
 
+    warnOfARow(call, hCurrents);
     warnOfLostSpikes(call, spinds, hCurrents, t0, t1, weighted);
 
     // A reversed window has no rows, even one whose count lies below -2^31.

@@ -78,6 +78,10 @@
 %                                 fix(NBNS)/NBNS (0.8 for NBNS = 2.5).
 %                                 warning('off', 'densify:fractionalFactor')
 %                                 silences it; the result is the same.
+%     densify:xRow                X is one row of more than one column: that
+%                                 many signals of one sample each (see
+%                                 below); pass densify(x(:), nbns) for one
+%                                 signal. The result is as defined.
 %
 %   Mistakes to avoid
 %     A row is N signals of one sample each, not one signal. To upsample a
@@ -142,9 +146,10 @@
 %! warning ("off", "densify:fractionalFactor", "local");
 %! assert (densify ([1; 3], 2.5), [0.8; 1.6; 2.4000000000000004; 1.2000000000000002]);
 %!assert (size (densify ([1 2; 3 4], -2)), [0 2])
-%!error <densify needs 2 input args: x, nbns> densify (1)
+%!error <needs 2 input args: x, nbns> densify (1)
 %!error id=densify:nargin densify (1)
 %!warning id=densify:fractionalFactor densify ([1; 3], 2.5);
+%!warning id=densify:xRow densify ([1 3 5], 2);
 %!assert (densify ([1; 2], -2147483647), [0; 0])
 %!test
 %! [y, t] = densify ([4; 8], 4);

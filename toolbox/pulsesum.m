@@ -181,6 +181,11 @@
 %                                 where and how many were left out. The
 %                                 result is the same; warning('off',
 %                                 'pulsesum:stoppedEarly') silences it.
+%     pulsesum:hCurrentsRow       H_CURRENTS is one row of more than one
+%                                 column: that many waveforms of one sample,
+%                                 each with a result column; pass
+%                                 h_currents(:) for one waveform. The result
+%                                 is as defined.
 %
 %   Mistakes to avoid
 %     A spike is placed on fix(s). Times converted from seconds can fall
@@ -235,6 +240,7 @@
 %!error id=pulsesum:weightsSize pulsesum ([1; 2], 1, [0 1], 1)
 %!error id=pulsesum:weightsNotRealDouble pulsesum (1, 1, [0 1], true)
 %!warning id=pulsesum:stoppedEarly pulsesum ([12; 9; 20; 11], [1; 2; 3; 4], [10 14]);
+%!warning id=pulsesum:hCurrentsRow pulsesum ([1; 2], [1 2 3], [0 3]);
 %!demo
 %! ## Exponential currents of 30 samples at five spikes, read over the
 %! ## window 10 .. 60 (dashed): the current of the spike at 5 is clipped at

@@ -162,7 +162,7 @@
 %! warning ("off", "slidedot:signalNotRow", "local");
 %! assert (slidedot ([1 2 3; 4 5 6], [1 10]), [41 2 0; 24 0 0]);
 %!assert (slidedot ([1 2 3], [1 Inf]), [Inf Inf 3])
-%!error <slidedot needs 2 input args: signal, kernel> slidedot (1)
+%!error <needs 2 input args: signal, kernel> slidedot (1)
 %!assert (slidedot ([1 2 3 4 5], [1 10 100], "full"), [100 210 321 432 543 54 5])
 %!assert (slidedot ([1 2 3 4 5], [1 10 100], "same"), [210 321 432 543 54])
 %!assert (slidedot ([1 2 3; 4 5 6], [1 10], "valid", 2), [21 32; 54 65])

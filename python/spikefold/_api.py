@@ -378,6 +378,9 @@ def densify(*args, **kwargs):
     FractionalFactorWarning
         ``densify:fractionalFactor``: ``nbns`` is not a whole number while
         ``nb >= 1``; the result is scaled by ``fix(nbns)/nbns``.
+    XRowWarning
+        ``densify:xRow``: ``x`` is a 2-D array of one row and more than one
+        column, that many signals of one sample each; pass one signal 1-D.
 
     Notes
     -----
@@ -549,6 +552,10 @@ def pulsesum(*args, **kwargs):
     StoppedEarlyWarning
         ``pulsesum:stoppedEarly``: processing stopped before a later spike
         that would have added to the window (see above).
+    HCurrentsRowWarning
+        ``pulsesum:hCurrentsRow``: ``h_currents`` is a 2-D array of one row
+        and more than one column, that many one-sample waveforms; pass one
+        waveform 1-D.
 
     Notes
     -----

@@ -27,6 +27,8 @@ __all__ = [
     "StoppedEarlyWarning",
     "SignalNotRowWarning",
     "KernelNotRowWarning",
+    "XRowWarning",
+    "HCurrentsRowWarning",
 ]
 
 
@@ -109,6 +111,12 @@ _PYTHON_TEXTS = {
     "slidedot:kernelNotRealDouble": _REAL.format("kernel"),
     "slidedot:inputTooLarge": "signal and kernel must have at most 2**31 - 1 rows, columns and "
                               "elements",
+    "densify:xRow": lambda m: m.replace("a signal of one sample; to upsample one signal pass it "
+                                        "as a column, densify(x(:), nbns)",
+                                        "a signal of one sample; to upsample one signal pass it "
+                                        "1-D, densify(x.ravel(), nbns)"),
+    "pulsesum:hCurrentsRow": lambda m: m.replace("as a column, h_currents(:)",
+                                                 "1-D, h_currents.ravel()"),
     "slidedot:signalNotRow": _not_a_row,
     "slidedot:badShape": lambda m: m.replace("shape must", "mode must").replace("(a char row)",
                                                                              "(a str)"),
@@ -182,6 +190,18 @@ class KernelNotRowWarning(SpikefoldWarning):
     identifier = "slidedot:kernelNotRow"
 
 
+class XRowWarning(SpikefoldWarning):
+    """densify: x is one row of several columns, that many signals of one sample each."""
+
+    identifier = "densify:xRow"
+
+
+class HCurrentsRowWarning(SpikefoldWarning):
+    """pulsesum: h_currents is one row of several columns, that many one-sample waveforms."""
+
+    identifier = "pulsesum:hCurrentsRow"
+
+
 _CATEGORIES = {
     category.identifier: category
     for category in (
@@ -189,6 +209,8 @@ _CATEGORIES = {
         StoppedEarlyWarning,
         SignalNotRowWarning,
         KernelNotRowWarning,
+        XRowWarning,
+        HCurrentsRowWarning,
     )
 }
 

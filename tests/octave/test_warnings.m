@@ -18,6 +18,10 @@ function test_warnings()
     @() densify([1; 3], 2),             '',  '', [1; 2; 3; 1.5]
     @() densify([1; 3], 0.5),           '',  '', zeros(0, 1)
     @() densify([1; 3], NaN),           '',  '', zeros(0, 1)
+    @() densify([1 3 5], 2),            'densify:xRow', 'x is 1 by 3, a row: each of its 3 columns is a signal of one sample', [1 3 5; 0.5 1.5 2.5]
+    @() densify(7, 2),                  '',  '', [7; 3.5]
+    @() pulsesum([1; 2], [1 2 3], [0 3]), 'pulsesum:hCurrentsRow', 'h_currents is 1 by 3, a row: each of its 3 columns is a waveform of one sample', [0 0 0; 1 2 3; 1 2 3; 0 0 0]
+    @() pulsesum([1; 2], 4, [0 3]),     '',  '', [0; 4; 4; 0]
     @() slidedot((1:3)', [1 1]),        'slidedot:signalNotRow', 'signal is 3 by 1, not a row', [1; 0; 0]
     @() slidedot([1 2 3], [5; 6; 7]),   'slidedot:kernelNotRow', 'kernel is 3 by 1, not a row', [5 10 15]
     @() slidedot([1 2 3], [1 1]),       '',  '', [3 5 3]

@@ -100,5 +100,7 @@ def test_pulsesum_in_chunks_as_written_gives_the_one_calls_bits(name, window, c,
              "c": c}
     with warnings.catch_warnings():
         warnings.simplefilter("error")  # ascending times: no chunk stops early
+        # One-sample waveforms in a row, meant so.
+        warnings.simplefilter("ignore", spikefold.HCurrentsRowWarning)
         exec(PULSESUM if form == "spikes that reach the chunk" else WHOLE, names)
     assert_bits(names["y"], want)
