@@ -255,6 +255,12 @@ WARNINGS = [
      "processing stopped at a spike time not below the window's last sample + 1, and later "
      "spikes that would have added to the window were left out. Spike times must ascend: pass "
      "np.sort(spinds[~np.isnan(spinds)])."),
+    ("densify:xRow", spikefold.XRowWarning, spikefold.densify, (np.array([[1.0, 3, 5]]), 2),
+     [[1, 3, 5], [0.5, 1.5, 2.5]], "x is 1 by 3, a row: each of its 3 columns is a signal of one "
+     "sample; to upsample one signal pass it 1-D, densify(x.ravel(), nbns)"),
+    ("pulsesum:hCurrentsRow", spikefold.HCurrentsRowWarning, spikefold.pulsesum,
+     ([1, 2], np.array([[1.0, 2, 3]]), [0, 3]), [[0, 0, 0], [1, 2, 3], [1, 2, 3], [0, 0, 0]],
+     "h_currents is 1 by 3, a row: each of its 3 columns is a waveform of one sample"),
     ("slidedot:signalNotRow", spikefold.SignalNotRowWarning, spikefold.slidedot,
      (np.array([[1.0], [2], [3]]), [4, 5]), [[4], [0], [0]], "signal is 3 by 1, not a row"),
     ("slidedot:kernelNotRow", spikefold.KernelNotRowWarning, spikefold.slidedot,
