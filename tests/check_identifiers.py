@@ -1,6 +1,8 @@
 """python3 check_identifiers.py SOURCE: every "module:reason" identifier that
-the modules (modules/*.cpp) and the bindings (host/) raise is documented
-where a user looks it up, with the Python class it is raised as:
+the modules (modules/*.cpp), the bindings (host/) and the Python functions
+(python/spikefold/_api.py, errors of their own such as
+pulsesum:spindsHasUnits) raise is documented where a user looks it up, with the Python class it is
+raised as:
 
 - README.md and doc/limits.md: a table row that holds the identifier and
   its Python class, each in backticks;
@@ -27,7 +29,8 @@ IDENTIFIER = re.compile(r'"([a-z]+:[A-Za-z]+)"')
 
 
 def raised(source):
-    """{identifier: is_warning} for every identifier in the C++ sources."""
+    """{identifier: is_warning} for every identifier in the C++ sources and
+    the Python package."""
     found = {}
     files = sorted((source / "modules").glob("*.cpp")) + sorted((source / "host").glob("*.[ch]pp"))
     for path in files:
@@ -43,6 +46,15 @@ def raised(source):
             if found.get(identifier, warning) != warning:
                 sys.exit(f"{identifier} is raised both as an error and as a warning")
             found[identifier] = warning
+    # The package's own errors of the three functions: every identifier
+    # written in the code of _api.py (the thread count's are documented
+    # with spikefold_threads).
+    for path in [source / "python" / "spikefold" / "_api.py"]:
+        code = re.sub(r"#[^\n]*", "", path.read_text(encoding="utf-8"))
+        for match in IDENTIFIER.finditer(code):
+            if found.get(match.group(1)):
+                sys.exit(f"{match.group(1)} is raised both as an error and as a warning")
+            found[match.group(1)] = False
     return found
 
 

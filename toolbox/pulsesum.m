@@ -173,6 +173,11 @@
 %                                 waveform: not numel(SPINDS) rows); the
 %                                 message gives both sizes
 %     pulsesum:weightsTooLarge    WEIGHTS has 2^31 or more elements
+%     pulsesum:spindsHasUnits, pulsesum:twinHasUnits
+%                                 Python only: SPINDS or TWIN carries units
+%                                 (a neo.SpikeTrain, a quantities array, a
+%                                 Brian quantity), which NumPy would drop;
+%                                 the message says how to get sample numbers
 %
 %   Warnings
 %     pulsesum:stoppedEarly       processing stopped at a time not below

@@ -57,6 +57,10 @@ test=(
   # The simulators whose recordings tests/python/test_simulators.py rebuilds.
   python3-brian
   python3-neuron
+  # Neo and quantities: spike trains with units, which pulsesum refuses
+  # with the recipe for sample numbers (tests/python/test_units.py).
+  python3-neo
+  python3-quantities
 )
 
 set_name=${1:-test}

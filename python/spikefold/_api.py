@@ -105,7 +105,11 @@ def _describe(obj, column):
     try:
         array = _in_default_mode(np.asarray, obj)
     except (TypeError, ValueError):
-        return (0, 1, 1, None), 0
+        if not _is_empty(obj):
+            return (0, 1, 1, None), 0
+        # An empty sequence NumPy cannot read (NEURON's empty h.Vector()):
+        # no numbers, so an empty vector of them.
+        array = np.zeros(0)
     kind = array.dtype.kind
     if kind == "O":
         array, kind = _numbers_of(array)
@@ -252,6 +256,79 @@ def _is_bool(obj):
         return _in_default_mode(np.asarray, obj).dtype.kind == "b"
     except (TypeError, ValueError):
         return False
+
+
+def _is_empty(obj):
+    """Whether obj is a sequence of no elements (len 0)."""
+    try:
+        return len(obj) == 0
+    except Exception:  # no len, or one that fails
+        return False
+
+
+# The packages whose arrays carry units, by the module and name of their
+# class (or of a base class): neither is imported to recognise them.
+_UNIT_CLASSES = (("quantities", "Quantity"), ("brian2", "Quantity"))
+
+
+def _units_of(obj):
+    """The units of obj where it is an array of numbers with units, as a
+    text, else None: a quantities array (a neo.SpikeTrain or AnalogSignal
+    is one), a Brian quantity, or another object with a units, unit or
+    dimensions attribute. Numbers without dimensions have none: a Brian
+    quantity that is dimensionless, a quantities array whose units are
+    exactly dimensionless (not a ratio such as ms/s, whose numbers are not
+    yet scaled: its .simplified is)."""
+    cls = type(obj)
+    if cls in (np.ndarray, list, tuple, float, int) or isinstance(obj, (str, bytes)):
+        return None
+    for base in cls.__mro__:
+        found = (base.__module__.partition(".")[0], base.__name__)
+        if found == _UNIT_CLASSES[0]:
+            units = obj.dimensionality
+            return str(units) if len(units) else None
+        if found == _UNIT_CLASSES[1]:
+            return None if obj.is_dimensionless else str(obj.dim)
+    for attribute in ("units", "unit", "dimensions"):
+        try:
+            units = getattr(obj, attribute, None)
+        except Exception:  # a property that fails: no units read
+            units = None
+        if units is not None and not callable(units):
+            text = str(units)
+            return None if text in ("", "dimensionless") else text
+    return None
+
+
+# What to pass instead of times or a window with units: sample numbers,
+# counted from the recording's first sample at its sampling rate.
+_SAMPLES_OF_UNITS = (
+    "For a neo.SpikeTrain or a quantities array, with t0 the time of sample 0 and fs the "
+    "sampling rate (a recording's t_start and sampling_rate, or the train's): "
+    "np.round(((train.times - t0) * fs).simplified.magnitude); for Brian 2: "
+    "np.round(spikes.t / defaultclock.dt).")
+
+
+def _refuse_units(spinds, twin):
+    """Refuses pulsesum's spike times or window where they carry units,
+    which NumPy would drop, leaving numbers in the units' own scale."""
+    for identifier, name, what, arg in (
+            ("pulsesum:spindsHasUnits", "spinds", "spike times", spinds),
+            ("pulsesum:twinHasUnits", "twin", "a window", twin)):
+        units = _units_of(arg)
+        if units is None:
+            continue
+        if name == "twin":
+            advice = ("a window in seconds is a mistake. Pass sample numbers, [0, n - 1] for n "
+                      "recorded samples, or for times with units np.round(((twin - t0) * "
+                      "fs).simplified.magnitude) (quantities) or np.round(twin / "
+                      "defaultclock.dt) (Brian 2).")
+        else:
+            advice = "pass sample numbers. " + _SAMPLES_OF_UNITS
+        raise _errors._error(
+            identifier,
+            f"{name} has units ({units}), which would be dropped: pulsesum takes {what} in "
+            f"samples, so {advice}")
 
 
 def _normalized_axis(axis, ndim):
@@ -485,14 +562,36 @@ def pulsesum(*args, **kwargs):
     spinds : array_like of real numbers
         Spike times in samples, ascending, as a 1-D array or a column; a
         time ``s`` is placed on sample ``fix(s)``. Times may be non-whole,
-        negative, NaN or infinite.
+        negative, NaN or infinite. An empty sequence (``[]``, ``()``,
+        ``np.array([])``, NEURON's empty ``h.Vector()``) is a train of no
+        spikes. Sample numbers, not times with units: a ``neo.SpikeTrain``,
+        a ``quantities`` array or a Brian quantity with units is refused
+        (``pulsesum:spindsHasUnits``), as NumPy would drop the units and
+        keep the numbers of their scale (ms or s). With ``t0`` the time of
+        sample 0 and ``fs`` the sampling rate (a recording's ``t_start`` and
+        ``sampling_rate``, or the train's own)::
+
+            s = np.round(((train.times - t0) * fs).simplified.magnitude)
+
+        and for Brian 2 ``np.round(spikes.t / defaultclock.dt)`` (see From
+        a simulator for the sample that shows a spike). A quantity without
+        dimensions is read as its numbers: a dimensionless Brian quantity,
+        a ``quantities`` array whose units are exactly ``dimensionless``;
+        a ratio of units such as ms/s is refused, as its numbers are not
+        yet scaled (its ``.simplified`` is).
     h_currents : array_like of real numbers
         A 1-D array is one waveform and gives a 1-D result; an ``L`` by ``K``
         array holds ``K`` waveforms of ``L`` samples, row ``q`` (from 0) the
         value ``q`` samples after the spike.
     twin : array_like of real numbers
         At least two elements; the window runs from sample
-        ``t0 = fix(twin[0])`` to sample ``t1 = fix(twin[1])``.
+        ``t0 = fix(twin[0])`` to sample ``t1 = fix(twin[1])``, both ends
+        included, counted as the spike times are. A window in seconds is a
+        mistake: with a sampling rate ``fs`` in Hz, pass
+        ``np.round(np.array([start, stop]) * fs)``, and spike times
+        ``np.round(ts * fs)``; a window with units is refused
+        (``pulsesum:twinHasUnits``), dimensionless quantities read as for
+        ``spinds``.
     weights : array_like of real numbers, optional
         ``N = len(spinds)`` weights, one per spike for every waveform (a
         1-D array or an ``N`` by 1 column), or an ``N`` by ``K`` array, one
@@ -536,7 +635,10 @@ def pulsesum(*args, **kwargs):
         h_currents, twin), or 4:  pulsesum(spinds, h_currents, twin,
         weights)"), ``pulsesum:spindsNotDouble``,
         ``pulsesum:hCurrentsNotDouble``, ``pulsesum:twinNotDouble``,
-        ``pulsesum:weightsNotRealDouble``.
+        ``pulsesum:weightsNotRealDouble``; ``pulsesum:spindsHasUnits`` and
+        ``pulsesum:twinHasUnits`` (Python only): ``spinds`` or ``twin``
+        carries units (a ``neo.SpikeTrain``, a ``quantities`` array, a
+        Brian quantity), and the message says how to get sample numbers.
     SpikefoldValueError
         ``pulsesum:spindsNotColumn`` ("pulsesum: Spike Times Must Be Passed
         in As a COLUMN Vector!!"), ``pulsesum:twinTooShort``,
@@ -699,6 +801,8 @@ def pulsesum(*args, **kwargs):
         args = _bind("pulsesum", ("spinds", "h_currents", "twin", "weights"), args, kwargs)
     if len(args) == 4 and args[3] is None:
         args = args[:3]
+    if len(args) >= 3 and (type(args[0]) is not _ndarray or type(args[2]) is not _ndarray):
+        _refuse_units(args[0], args[2])
     restore = None
     if axis is not False and len(args) >= 2:
         h, restore = _time_axis_first(args[1], axis)

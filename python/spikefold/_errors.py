@@ -54,7 +54,7 @@ class SpikefoldValueError(SpikefoldError, ValueError):
 
 # Reasons that concern the number or the kind of the arguments.
 _TYPE_REASONS = ("nargin", "notEnoughInputs", "tooManyInputs")
-_TYPE_SUFFIXES = ("NotRealDouble", "NotDouble")
+_TYPE_SUFFIXES = ("NotRealDouble", "NotDouble", "HasUnits")
 
 
 _REAL = "{} must be an array of real numbers (floats or integers; not complex, bool, masked, " \
