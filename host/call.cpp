@@ -110,6 +110,16 @@ DoubleMatrix Call::createOutput(std::int64_t rows, std::int32_t cols, Fill fill,
     return view;
 }
 
+RowMajorMatrix Call::createRowMajorOutput(std::int64_t rows, std::int32_t cols, Fill fill,
+                                          int slot) {
+    RowMajorMatrix view;
+    view.rows = rows < 0 ? 0 : static_cast<std::int32_t>(rows);
+    view.cols = cols < 0 ? 0 : cols;
+    view.stride = view.cols;
+    view.data = createOutputData(slot, view.rows, view.cols, fill, Order::RowMajor);
+    return view;
+}
+
 bool Call::isFullNumeric(int i) const {
     return isNumeric(i) && !isSparse(i);
 }

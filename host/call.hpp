@@ -21,6 +21,11 @@ constexpr std::int64_t kMaxElements = 2147483647;
 // element itself (no zero fill, the host's floor).
 enum class Fill { Zeros, Unset };
 
+// How a new output's elements lie: column by column (MATLAB's and Octave's
+// only order), or row by row, element (r, c) at r * cols + c (a C-ordered
+// NumPy array; only where rowMajorData gave an input).
+enum class Order { ColumnMajor, RowMajor };
+
 // A binding's own record of one call: what its host passed in and what the
 // call has made so far. Each binding defines it; the modules never see
 // inside.
@@ -60,6 +65,14 @@ public:
     // 64-bit integers beyond 2^53, which round to nearest), into storage the
     // call owns until it ends.
     const double* realData(int i);
+    // Input i read in place row by row, where its host holds it so: a 2-D
+    // NumPy array of native, aligned doubles, adjacent along its columns,
+    // that is not column-major contiguous (C-ordered, or rows or columns of
+    // such an array). Element (r, c) is at the result's [r * stride + c],
+    // stride (from 1) set. Null, stride untouched, for every other input and
+    // in MATLAB and Octave, whose arrays are column-major: realData reads
+    // it then. An entry asks this before realData of the same input.
+    const double* rowMajorData(int i, std::int64_t& stride);
     // Input i as text, where it is text of at most one row: a char array of
     // MATLAB or Octave with one row or none (''), or a Python str. Returns
     // its length and copies its first capacity - 1 characters (UTF-8 in
@@ -69,7 +82,9 @@ public:
     // Creates the real double output of rows x cols (both >= 0) in result
     // slot `slot` (0 is the first result; slots below outputCount()), hands
     // it to the host and returns its elements.
-    double* createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill);
+    // Row by row (Order::RowMajor) only where rowMajorData gave an input.
+    double* createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill,
+                             Order order = Order::ColumnMajor);
     // The host's error call with message and its identifier
     // "module:reason"; the host ends the call.
     [[noreturn]] void reportError(const char* id, const char* message);
@@ -107,6 +122,10 @@ public:
     // asks for 0 rows, as zeros(-4, n) does; the caller keeps rows within
     // kMaxElements.
     DoubleMatrix createOutput(std::int64_t rows, std::int32_t cols, Fill fill, int slot = 0);
+    // The same, laid out row by row (stride cols), where rowMajorData gave
+    // the input it follows.
+    RowMajorMatrix createRowMajorOutput(std::int64_t rows, std::int32_t cols, Fill fill,
+                                        int slot = 0);
     // A full (non-sparse) number, real or complex; and a real one.
     bool isFullNumeric(int i) const;
     bool isRealFullNumeric(int i) const;

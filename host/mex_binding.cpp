@@ -148,11 +148,21 @@ int Call::textInput(int i, char* text, int capacity) {
     return length > 2147483647u ? 2147483647 : static_cast<int>(length);
 }
 
-double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill) {
+// MATLAB's and Octave's arrays are column-major: no input is read row by
+// row, so no output is asked for so.
+const double* Call::rowMajorData(int, std::int64_t&) {
+    return nullptr;
+}
+
+double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill,
+                               Order order) {
     // The host holds max(nlhs, 1) result slots, and entries refuse more
     // results than they make.
     if (slot < 0 || slot >= outputCount()) {
         failWithId("spikefold:binding", "an output was made in a slot the call lacks");
+    }
+    if (order != Order::ColumnMajor) {
+        failWithId("spikefold:binding", "an output was asked for row by row");
     }
     mxArray** plhs = mex(binding_).plhs;
     if (fill == Fill::Zeros) {

@@ -173,12 +173,22 @@ int Call::textInput(int i, char* text, int capacity) {
     return value.size() > 2147483647u ? 2147483647 : static_cast<int>(value.size());
 }
 
-double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill) {
+// MATLAB's and Octave's arrays are column-major: no input is read row by
+// row, so no output is asked for so.
+const double* Call::rowMajorData(int, std::int64_t&) {
+    return nullptr;
+}
+
+double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill,
+                               Order order) {
     CallRecord& c = oct(binding_);
     // Entries refuse more results than they make, so no slot lies past those held.
     if (slot < 0 || slot >= static_cast<int>(c.outputs.size())) {
         error_with_id("spikefold:binding", "%s: an output was made in a slot the call lacks",
                       kModuleName);
+    }
+    if (order != Order::ColumnMajor) {
+        error_with_id("spikefold:binding", "%s: an output was asked for row by row", kModuleName);
     }
     const dim_vector dims(rows, cols);
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);

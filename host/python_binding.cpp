@@ -10,7 +10,9 @@
 // column or the row the module takes), and the array to read (or a Python
 // float or int, read as one double). This binding answers the module's
 // questions from those descriptions, hands it the elements in place where
-// they already are contiguous, column-major, native doubles, converts
+// they already are contiguous, column-major, native doubles (or, to a
+// module that asks, a 2-D array of native doubles row by row, as a
+// C-ordered array holds them, and makes its output C-ordered), converts
 // contiguous column-major native integers itself, and has the layer's helper
 // make a column-major copy of anything else, at the module's first read.
 //
@@ -232,6 +234,8 @@ struct Input {
     py::object columnMajor;  // the copy made for the module, if one was needed
     Py_buffer buffer{};
     bool buffered = false;
+    Py_buffer rowBuffer{};  // the buffer read in place row by row, if it is
+    bool rowsBuffered = false;
     const double* data = nullptr;
     double scalar = 0.0;            // a Python float's or int's value, read at the call
     std::vector<double> converted;  // integers converted for the module, if any
@@ -258,6 +262,9 @@ struct CallRecord {
         for (Input& input : inputs) {
             if (input.buffered) {
                 PyBuffer_Release(&input.buffer);
+            }
+            if (input.rowsBuffered) {
+                PyBuffer_Release(&input.rowBuffer);
             }
         }
     }
@@ -300,13 +307,14 @@ py::module_ package(const char* name) {
     return py::module_::import(name);
 }
 
-// NumPy's empty and zeros and the order "F", looked up once: references
+// NumPy's empty and zeros and the orders "F" and "C", looked up once: references
 // held for the process's life, never released (so nothing is freed after
 // the interpreter ends).
 struct OutputMakers {
     PyObject* empty = nullptr;
     PyObject* zeros = nullptr;
     PyObject* fortran = nullptr;
+    PyObject* c = nullptr;
 };
 
 const OutputMakers& outputMakers() {
@@ -315,6 +323,7 @@ const OutputMakers& outputMakers() {
         py::module_ numpy = package("numpy");
         makers.empty = py::object(numpy.attr("empty")).release().ptr();
         makers.zeros = py::object(numpy.attr("zeros")).release().ptr();
+        makers.c = py::str("C").release().ptr();
         makers.fortran = py::str("F").release().ptr();
     }
     return makers;
@@ -511,6 +520,53 @@ const double* Call::realData(int i) {
     return input.data;
 }
 
+// A 2-D array (of the described rows and columns) of native aligned
+// doubles, one double apart along its columns and a positive whole number
+// of doubles apart along its rows, that is not column-major contiguous
+// (which realData reads as it is): C-ordered with more than one row and
+// column, or a slice of rows or of columns of such an array. Its buffer is
+// held to the call's end.
+const double* Call::rowMajorData(int i, std::int64_t& stride) {
+    CallRecord& c = py_(binding_);
+    Input& input = c.inputs[static_cast<std::size_t>(i)];
+    if (input.rowsBuffered) {
+        stride = static_cast<std::int64_t>(input.rowBuffer.strides[0]) /
+                 static_cast<std::int64_t>(sizeof(double));
+        return static_cast<const double*>(input.rowBuffer.buf);
+    }
+    if ((input.flags & (kNumberClass | kComplex | kSparse | kText)) != kNumberClass ||
+        input.data != nullptr || input.rows == 0 || input.cols == 0) {
+        return nullptr;
+    }
+    const CallersMode callers(mode_);
+    const bool wasReleased = c.released != nullptr;
+    c.holdLock();
+    const double* data = nullptr;
+    Py_buffer& buffer = input.rowBuffer;
+    if (PyObject_GetBuffer(input.array.ptr(), &buffer, PyBUF_STRIDES | PyBUF_FORMAT) != 0) {
+        PyErr_Clear();
+    } else {
+        constexpr Py_ssize_t item = sizeof(double);
+        const bool fits = buffer.ndim == 2 && buffer.strides != nullptr &&
+                          static_cast<std::uint64_t>(buffer.shape[0]) == input.rows &&
+                          static_cast<std::uint64_t>(buffer.shape[1]) == input.cols &&
+                          readableInPlace(buffer) && buffer.strides[1] == item &&
+                          buffer.strides[0] > 0 && buffer.strides[0] % item == 0 &&
+                          !PyBuffer_IsContiguous(&buffer, 'F');
+        if (fits) {
+            input.rowsBuffered = true;
+            stride = static_cast<std::int64_t>(buffer.strides[0] / item);
+            data = static_cast<const double*>(buffer.buf);
+        } else {
+            PyBuffer_Release(&buffer);
+        }
+    }
+    if (wasReleased) {
+        c.releaseLock();
+    }
+    return data;
+}
+
 int Call::textInput(int i, char* text, int capacity) {
     const Input& input = inputOf(binding_, i);
     if ((input.flags & kText) == 0) {
@@ -525,7 +581,8 @@ int Call::textInput(int i, char* text, int capacity) {
     return input.text.size() > 2147483647u ? 2147483647 : static_cast<int>(input.text.size());
 }
 
-double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill) {
+double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill,
+                               Order order) {
     CallRecord& c = py_(binding_);
     if (slot < 0 || slot >= c.results || slot >= static_cast<int>(c.outputs.size())) {
         throw CallFailed{"spikefold:binding", "an output was made in a slot the call lacks"};
@@ -534,19 +591,21 @@ double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, F
     c.holdLock();
     const OutputMakers& makers = outputMakers();
     py::object& output = c.outputs[static_cast<std::size_t>(slot)];
-    // numpy.empty((rows, cols), None, "F"), or numpy.zeros; the shape is
-    // released here, with the lock held.
+    // numpy.empty((rows, cols), None, "F"), or "C" row by row, or
+    // numpy.zeros; the shape is released here, with the lock held.
     output = py::reinterpret_steal<py::object>(PyObject_CallFunctionObjArgs(
         fill == Fill::Zeros ? makers.zeros : makers.empty,
         ((c.flat >> slot) & 1) != 0
             ? py::make_tuple(static_cast<long long>(rows) * static_cast<long long>(cols)).ptr()
             : py::make_tuple(rows, cols).ptr(),
-        Py_None, makers.fortran, nullptr));
+        Py_None, order == Order::RowMajor ? makers.c : makers.fortran, nullptr));
     if (!output) {
         throw py::error_already_set();
     }
     Py_buffer buffer;
-    if (PyObject_GetBuffer(output.ptr(), &buffer, PyBUF_WRITABLE | PyBUF_F_CONTIGUOUS) != 0) {
+    if (PyObject_GetBuffer(output.ptr(), &buffer,
+                           PyBUF_WRITABLE | (order == Order::RowMajor ? PyBUF_C_CONTIGUOUS
+                                                                      : PyBUF_F_CONTIGUOUS)) != 0) {
         throw py::error_already_set();
     }
     double* data = static_cast<double*>(buffer.buf);
@@ -629,7 +688,8 @@ std::uint64_t countOf(PyObject* value) {
 // One call of the module: inputs is a list or tuple of (flags, rows,
 // columns, array) tuples, results the number of results asked for (below 1
 // taken as 1; more than the module makes, it refuses with module:nargout).
-// Returns the first result as a 2-D, Fortran-ordered float64 array (1-D,
+// Returns the first result as a 2-D float64 array, Fortran-ordered (or
+// C-ordered where the module made it row by row) (1-D,
 // of the same elements, where bit 0 of flat is set), or a tuple of the
 // results when more than one is asked for (result s 1-D where bit s is).
 py::object call(PyObject* inputs, int results, int flat) {

@@ -31,3 +31,30 @@ struct MatrixView {
 
 using DoubleMatrix = MatrixView<double>;
 using ConstDoubleMatrix = MatrixView<const double>;
+
+// RowMajorView: a real double matrix stored row by row, element (r, c) at
+// data[r * stride + c]: the columns adjacent, `stride` elements (from
+// cols on) from one row to the next. What a C-ordered array of NumPy's is,
+// or a view of some of its rows or columns. Converts as MatrixView does.
+template <class Element>
+struct RowMajorView {
+    std::int32_t rows = 0;
+    std::int32_t cols = 0;
+    Element* data = nullptr;
+    std::int64_t stride = 0;
+
+    constexpr RowMajorView() = default;
+    constexpr RowMajorView(std::int32_t rows_, std::int32_t cols_, Element* data_,
+                           std::int64_t stride_)
+        : rows(rows_), cols(cols_), data(data_), stride(stride_) {}
+    template <class Other, class = std::enable_if_t<std::is_same<const Other, Element>::value &&
+                                                    !std::is_same<Other, Element>::value>>
+    constexpr RowMajorView(const RowMajorView<Other>& writable)  // NOLINT: implicit by design
+        : rows(writable.rows), cols(writable.cols), data(writable.data), stride(writable.stride) {}
+
+    // Number of elements, 0 when either count is zero or negative.
+    std::int64_t storage() const { return rows > 0 && cols > 0 ? std::int64_t{rows} * cols : 0; }
+};
+
+using RowMajorMatrix = RowMajorView<double>;
+using ConstRowMajorMatrix = RowMajorView<const double>;

@@ -460,3 +460,206 @@ WorkPieces upsamplePieces(UpsampleWork& work, SimdPath path, const ConstDoubleMa
     const std::int64_t pairPieces = (count + columnUnits - 1) / columnUnits;
     return upsamplePiecesOf(work, path, x, plan, y, block, (M - 1 + pairPieces - 1) / pairPieces);
 }
+
+// ---- x and y stored row by row ------------------------------------------
+//
+// Every output row is one formula across its columns: the head and tail
+// rows x's first or last row times a weight, the interior rows of the
+// multi-column form (a * x[m]) + (b * x[m - 1]) with a = q * dt and
+// b = (nb - q) * dt, as scalarInterior computes each row, or with one
+// column the single-column form. Vector runs take consecutive columns of a
+// row, each lane's operations those of its element; the rest of a row goes
+// in narrower runs, then one by one. A row's elements outside the range's
+// columns are never written.
+
+namespace {
+
+// y[j] = x[j] * w for j in [j, j1), Lanes at a time then narrower; returns
+// the first column left.
+template <int Lanes>
+SPIKEFOLD_INLINE Index scaleRowRuns(const double* __restrict x, double w, double* __restrict y,
+                                    Index j, Index j1) {
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+    if constexpr (Lanes >= 2) {
+        using Vec = typename SpikefoldVectorOf<Lanes>::Type;
+        for (; j + Lanes <= j1; j += Lanes) {
+            Vec v;
+            std::memcpy(&v, x + j, sizeof v);
+            v = v * w;
+            std::memcpy(y + j, &v, sizeof v);
+        }
+        if constexpr (Lanes > 2) j = scaleRowRuns<Lanes / 2>(x, w, y, j, j1);
+    }
+#endif
+    return j;
+}
+
+template <int Lanes>
+SPIKEFOLD_INLINE void scaleRow(const double* __restrict x, double w, double* __restrict y, Index j0,
+                               Index j1) {
+    for (Index j = scaleRowRuns<Lanes>(x, w, y, j0, j1); j < j1; ++j) y[j] = x[j] * w;
+}
+
+// y[j] = (a * cur[j]) + (b * prev[j]) for j in [j, j1), Lanes at a time then
+// narrower; returns the first column left.
+template <int Lanes>
+SPIKEFOLD_INLINE Index mixRowRuns(const double* __restrict cur, const double* __restrict prev,
+                                  double a, double b, double* __restrict y, Index j, Index j1) {
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+    if constexpr (Lanes >= 2) {
+        using Vec = typename SpikefoldVectorOf<Lanes>::Type;
+        for (; j + Lanes <= j1; j += Lanes) {
+            Vec c, p;
+            std::memcpy(&c, cur + j, sizeof c);
+            std::memcpy(&p, prev + j, sizeof p);
+            const Vec v = SPIKEFOLD_ROUNDED(a * c) + SPIKEFOLD_ROUNDED(b * p);
+            std::memcpy(y + j, &v, sizeof v);
+        }
+        if constexpr (Lanes > 2) j = mixRowRuns<Lanes / 2>(cur, prev, a, b, y, j, j1);
+    }
+#endif
+    return j;
+}
+
+template <int Lanes>
+SPIKEFOLD_INLINE void mixRow(const double* __restrict cur, const double* __restrict prev, double a,
+                             double b, double* __restrict y, Index j0, Index j1) {
+    for (Index j = mixRowRuns<Lanes>(cur, prev, a, b, y, j0, j1); j < j1; ++j) {
+        y[j] = SPIKEFOLD_ROUNDED(a * cur[j]) + SPIKEFOLD_ROUNDED(b * prev[j]);
+    }
+}
+
+// The range's rows in order: head rows (where it starts at the first pair),
+// the interior rows of its pairs, tail rows (where it ends at the last).
+template <int Lanes>
+SPIKEFOLD_INLINE void upsampleRowsOnLanes(const ConstRowMajorMatrix& x, const UpsamplePlan& p,
+                                          const RowMajorMatrix& y, const UpsampleRange& range) {
+    const Index N = x.cols, M = x.rows, R = p.outRows;
+    const Index sx = x.stride, sy = y.stride;
+    const Index nb = p.factor, k = p.headRows, h = p.tailRows;
+    const double dt = p.step;
+    const Index j0 = range.j0, j1 = range.j1;
+    if (range.m0 == 1) {
+        for (Index q = 1; q <= k; ++q) {
+            const double w = static_cast<double>(q + h) * dt;
+            scaleRow<Lanes>(x.data, w, y.data + (q - 1) * sy, j0, j1);
+        }
+    }
+    for (Index m = range.m0; m < range.m1; ++m) {
+        const double* cur = x.data + m * sx;
+        const double* prev = cur - sx;
+        double* out = y.data + (k + (m - 1) * nb) * sy;
+        if (N == 1) {
+            const double c = cur[0];
+            const double v = prev[0];
+            for (Index q = 1; q <= nb; ++q, out += sy) {
+                const double sum = SPIKEFOLD_ROUNDED(static_cast<double>(q) * c) +
+                                   SPIKEFOLD_ROUNDED(static_cast<double>(nb - q) * v);
+                out[0] = sum * dt;
+            }
+            continue;
+        }
+        for (Index q = 1; q <= nb; ++q, out += sy) {
+            const double a = static_cast<double>(q) * dt;
+            const double b = static_cast<double>(nb - q) * dt;
+            mixRow<Lanes>(cur, prev, a, b, out, j0, j1);
+        }
+    }
+    if (range.m1 == M) {
+        const double* last = x.data + (M - 1) * sx;
+        for (Index i = 0; i < h; ++i) {
+            const double w = static_cast<double>(nb - 1 - i) * dt;
+            scaleRow<Lanes>(last, w, y.data + (R - h + i) * sy, j0, j1);
+        }
+    }
+}
+
+// The body of every path: runs of the path's lanes across the columns (a
+// range narrower than them takes narrower runs); a path of one lane, or a
+// build without vector types, one element at a time.
+template <class Vec, int Lanes>
+SPIKEFOLD_INLINE void upsampleRowMajorOnPath(const ConstRowMajorMatrix& x, const UpsamplePlan& p,
+                                             const RowMajorMatrix& y, const UpsampleRange& range) {
+    static_assert(sizeof(Vec) == Lanes * sizeof(double), "one double per lane");
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+    upsampleRowsOnLanes<Lanes>(x, p, y, range);
+#else
+    upsampleRowsOnLanes<1>(x, p, y, range);
+#endif
+}
+
+SPIKEFOLD_PATH_FUNCTIONS(upsampleRowMajorOn)
+
+void runUpsampleRowMajorPiece(const void* plan, std::int64_t piece) {
+    const UpsampleRowMajorWork& work = *static_cast<const UpsampleRowMajorWork*>(plan);
+    const std::int64_t c = piece / work.pairPieces;
+    const std::int64_t p = piece % work.pairPieces;
+    const std::int64_t N = work.x.cols, M = work.x.rows;
+    UpsampleRange range;
+    range.j0 = static_cast<std::int32_t>(c * work.columnsPerPiece);
+    range.j1 = static_cast<std::int32_t>(std::min(N, (c + 1) * work.columnsPerPiece));
+    range.m0 = static_cast<std::int32_t>(1 + p * work.pairsPerPiece);
+    range.m1 = static_cast<std::int32_t>(std::min(M, 1 + (p + 1) * work.pairsPerPiece));
+    upsampleRowMajorRangeWith(work.path, work.x, work.plan, work.y, range);
+}
+
+}  // namespace
+
+void upsampleRowMajorRangeWith(SimdPath path, const ConstRowMajorMatrix& x,
+                               const UpsamplePlan& plan, const RowMajorMatrix& y,
+                               const UpsampleRange& range) {
+    if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0 || range.j0 >= range.j1 ||
+        range.m0 > range.m1) {
+        return;
+    }
+    runOnPath(path, upsampleRowMajorOnPaths, x, plan, y, range);
+}
+
+void upsampleRowMajorWith(SimdPath path, const ConstRowMajorMatrix& x, const UpsamplePlan& plan,
+                          const RowMajorMatrix& y) {
+    upsampleRowMajorRangeWith(path, x, plan, y, UpsampleRange{0, x.cols, 1, x.rows});
+}
+
+WorkPieces upsampleRowMajorPiecesOf(UpsampleRowMajorWork& work, SimdPath path,
+                                    const ConstRowMajorMatrix& x, const UpsamplePlan& plan,
+                                    const RowMajorMatrix& y, std::int64_t columnsPerPiece,
+                                    std::int64_t pairsPerPiece) {
+    work.path = path;
+    work.x = x;
+    work.plan = plan;
+    work.y = y;
+    WorkPieces pieces;
+    if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0) {
+        return pieces;  // nothing to write
+    }
+    const std::int64_t N = x.cols, pairs = std::int64_t{x.rows} - 1;
+    work.columnsPerPiece = std::max<std::int64_t>(1, std::min<std::int64_t>(columnsPerPiece, N));
+    work.pairsPerPiece =
+        std::max<std::int64_t>(1, std::min(pairsPerPiece, std::max<std::int64_t>(pairs, 1)));
+    work.columnPieces = (N + work.columnsPerPiece - 1) / work.columnsPerPiece;
+    work.pairPieces = pairs < 1 ? 1 : (pairs + work.pairsPerPiece - 1) / work.pairsPerPiece;
+    pieces.count = work.columnPieces * work.pairPieces;
+    pieces.run = runUpsampleRowMajorPiece;
+    pieces.plan = &work;
+    return pieces;
+}
+
+WorkPieces upsampleRowMajorPieces(UpsampleRowMajorWork& work, SimdPath path,
+                                  const ConstRowMajorMatrix& x, const UpsamplePlan& plan,
+                                  const RowMajorMatrix& y, int threads) {
+    if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0) {
+        return upsampleRowMajorPiecesOf(work, path, x, plan, y, 1, 1);
+    }
+    const std::int64_t N = x.cols, M = x.rows, R = plan.outRows;
+    const std::int64_t pairUnits = std::max<std::int64_t>(1, (M - 1) / kUpsamplePiecePairs);
+    const std::int64_t columnUnits = (N + kUpsampleRowPieceColumns - 1) / kUpsampleRowPieceColumns;
+    const std::int64_t count = piecesFor(R * N, threads, pairUnits * columnUnits);
+    if (count <= pairUnits) {
+        return upsampleRowMajorPiecesOf(work, path, x, plan, y, N, (M - 1 + count - 1) / count);
+    }
+    const std::int64_t columnPieces = (count + pairUnits - 1) / pairUnits;
+    const std::int64_t columns = (N + columnPieces - 1) / columnPieces;
+    const std::int64_t lanes = 8;  // a multiple of every path's lanes
+    return upsampleRowMajorPiecesOf(work, path, x, plan, y, (columns + lanes - 1) / lanes * lanes,
+                                    (M - 1 + pairUnits - 1) / pairUnits);
+}

@@ -112,3 +112,53 @@ WorkPieces upsamplePieces(UpsampleWork& work, SimdPath path, const ConstDoubleMa
 WorkPieces upsamplePiecesOf(UpsampleWork& work, SimdPath path, const ConstDoubleMatrix& x,
                             const UpsamplePlan& plan, const DoubleMatrix& y,
                             std::int64_t columnsPerPiece, std::int64_t pairsPerPiece);
+
+// ---- x and y stored row by row -------------------------------------------
+//
+// The same elements, bit for bit, for x read row by row (x(m, j) at
+// x.data[m * x.stride + j]: a C-ordered array, or rows or columns of one)
+// into y stored row by row (y(r, j) at y.data[r * y.stride + j]): every row
+// is the formula above across the columns, which follows x's column count
+// N (N == 1: the single-column form). Vector paths run across the columns
+// of a row, consecutive j in lanes, with each lane's roundings those of its
+// element. Writes the range's elements and nothing else (the same ranges as
+// upsampleRangeWith); nothing when nb <= 0; an unavailable path falls back
+// to the portable one.
+void upsampleRowMajorRangeWith(SimdPath path, const ConstRowMajorMatrix& x,
+                               const UpsamplePlan& plan, const RowMajorMatrix& y,
+                               const UpsampleRange& range);
+
+// The whole of y (plan.outRows x x.cols, laid out row by row).
+void upsampleRowMajorWith(SimdPath path, const ConstRowMajorMatrix& x, const UpsamplePlan& plan,
+                          const RowMajorMatrix& y);
+
+// A row-by-row call cut into pieces, as UpsampleWork: piece
+// c * pairPieces + p the column range c and pair range p.
+struct UpsampleRowMajorWork {
+    SimdPath path = SimdPath::Portable;
+    ConstRowMajorMatrix x;
+    UpsamplePlan plan;
+    RowMajorMatrix y;
+    std::int64_t columnsPerPiece = 1, pairsPerPiece = 1;
+    std::int64_t columnPieces = 0, pairPieces = 0;
+};
+
+// The columns of a piece of a row-by-row call, where its rows are not
+// enough to cut (a multiple of every path's lanes): 256 columns, 2 KiB of
+// each row.
+constexpr std::int64_t kUpsampleRowPieceColumns = 256;
+
+// The pieces for `threads` threads: ranges of sample pairs across all
+// columns (each piece a run of whole output rows) while there are enough
+// of them, else each cut into ranges of kUpsampleRowPieceColumns columns;
+// one piece below kThreadedFromTerms output elements, none when nothing is
+// written.
+WorkPieces upsampleRowMajorPieces(UpsampleRowMajorWork& work, SimdPath path,
+                                  const ConstRowMajorMatrix& x, const UpsamplePlan& plan,
+                                  const RowMajorMatrix& y, int threads);
+
+// The pieces of a chosen cut, as upsamplePiecesOf.
+WorkPieces upsampleRowMajorPiecesOf(UpsampleRowMajorWork& work, SimdPath path,
+                                    const ConstRowMajorMatrix& x, const UpsamplePlan& plan,
+                                    const RowMajorMatrix& y, std::int64_t columnsPerPiece,
+                                    std::int64_t pairsPerPiece);

@@ -87,6 +87,9 @@ void warnOfARow(host::Call& call, const ConstDoubleMatrix& x) {
 // upsampling runs as pieces of columns and of sample pairs (UpsampleWork),
 // on the threads a call of its size gets, every element with the bits of
 // one thread; the positions, one column, on the calling thread before it.
+// An x the host holds row by row (a C-ordered NumPy array) is read in
+// place into an output made row by row, in pieces of sample pairs across
+// the columns (UpsampleRowMajorWork), with the same bits.
 void host::moduleEntry(host::Call& call) {
     if (call.inputCount() != 2) {
         call.failWithId("densify:nargin", "densify needs 2 input args: x, nbns");
@@ -96,7 +99,13 @@ void host::moduleEntry(host::Call& call) {
     }
     checkInputs(call);
 
-    const ConstDoubleMatrix x = call.inputView(0);
+    // x row by row where the host holds it so (a C-ordered NumPy array):
+    // read in place, and the result made row by row too.
+    std::int64_t xStride = 0;
+    const double* xRows = call.rowMajorData(0, xStride);
+    const ConstDoubleMatrix x = xRows != nullptr
+                                    ? ConstDoubleMatrix{call.rows32(0), call.cols32(0), nullptr}
+                                    : call.inputView(0);
     const double nbns = call.realData(1)[0];
     const UpsamplePlan plan = planUpsample(nbns, x.rows);
     const std::int32_t rows = checkedOutputRows(call, plan, x);
@@ -105,6 +114,18 @@ void host::moduleEntry(host::Call& call) {
 
     const host::Fill fill =
         upsampleWritesEveryElement(plan, x.rows, x.cols) ? host::Fill::Unset : host::Fill::Zeros;
+    if (xRows != nullptr) {
+        const ConstRowMajorMatrix xr{x.rows, x.cols, xRows, xStride};
+        const RowMajorMatrix yr = call.createRowMajorOutput(rows, x.cols, fill);
+        if (call.outputCount() == 2) {
+            upsampleRowPositions(plan, x.rows, call.createOutput(rows, 1, host::Fill::Unset, 1));
+        }
+        const SimdPath path = simdPathForElements(yr.storage());
+        UpsampleRowMajorWork work;
+        call.compute(
+            upsampleRowMajorPieces(work, path, xr, plan, yr, call.threadsFor(yr.storage())));
+        return;
+    }
     const DoubleMatrix y = call.createOutput(rows, x.cols, fill);
     // The input position of every row, when asked for: written in full.
     const bool positions = call.outputCount() == 2;

@@ -419,8 +419,19 @@ def densify(*args, **kwargs):
     Returns
     -------
     numpy.ndarray of float64
-        ``nb*M`` rows (1-D for a 1-D ``x``), Fortran-ordered when 2-D (with
-        ``axis=-1``, the transpose of that). Row ``r`` (from 0) stands for
+        ``nb*M`` rows (1-D for a 1-D ``x``). When 2-D it is C-ordered where
+        ``x`` is read in place row by row: a 2-D float64 array (native byte
+        order, aligned) with more than one row, its channels adjacent
+        (``x.strides[1] == 8``) and its rows a positive multiple of 8 bytes
+        apart, not Fortran-contiguous: a C-ordered array, or a slice of its
+        rows (``x[::2]``) or of its channels (``x[:, 2:5]``). Otherwise it
+        is Fortran-ordered: for an ``x`` in Fortran order or of one row or
+        column, read in place, and for the layouts first copied to Fortran
+        order (other types, byte orders or strides). The bits
+        are the same either way. With ``axis=-1`` the result is the
+        transpose of the call on the moved ``x``: Fortran-ordered for a
+        Fortran-ordered (channels, time) ``x``, whose transpose is read in
+        place. Row ``r`` (from 0) stands for
         the input position ``(r - k + 1)/nb``, with ``h = nb // 2`` and
         ``k = nb - h``, counting ``x``'s samples from 0 (``x[m]`` at ``m``).
         ``nb`` below 1 (``nbns`` below 1, NaN, infinite, or beyond the 32-bit

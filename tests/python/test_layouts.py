@@ -61,10 +61,13 @@ def test_every_layout_gives_the_same_bits(call):
 
 def test_outputs_are_new_fortran_ordered_float64():
     rng = np.random.default_rng(STREAM)
-    x = rng.standard_normal((4, 3))
+    x = np.asfortranarray(rng.standard_normal((4, 3)))
     y = spikefold.densify(x, 3)
     assert y.dtype == np.float64 and y.flags.f_contiguous and y.flags.owndata
     assert y.flags.writeable and not np.shares_memory(y, x)
+    # A C-ordered x gives a C-ordered result (tests/python/test_row_major.py).
+    y = spikefold.densify(np.ascontiguousarray(x), 3)
+    assert y.flags.c_contiguous and y.flags.owndata and not np.shares_memory(y, x)
     v = spikefold.slidedot(rng.standard_normal(10), [1.0, 2.0])
     assert v.ndim == 1 and v.flags.c_contiguous and v.flags.writeable
 
@@ -180,6 +183,9 @@ def test_a_column_major_float64_input_is_read_in_place_and_others_copied(monkeyp
     spikefold.densify(np.ones(6), 2.0)
     spikefold.slidedot(np.ones((1, 8)), np.ones(3))
     assert copied == []
+    # densify reads a C-ordered x row by row, in place too.
     spikefold.densify(np.ascontiguousarray(x), 2.0)
+    assert copied == []
+    spikefold.pulsesum([1.0], np.ascontiguousarray(x), [0, 3])
     spikefold.densify(np.ones(12)[::2], 2.0)
     assert copied == [(6, 4), (6,)]
