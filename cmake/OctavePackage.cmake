@@ -25,16 +25,18 @@ set(index "${NAME} >> Fast, exact spike-train and signal modules\nModules\n")
 foreach(module IN LISTS MEX_MODULES)
   string(APPEND index " ${module}\n")
 endforeach()
-string(
-  APPEND index
-  "The toolbox\n spikefold\n spikefold_threads\nExamples\n spikefold_examples\n spikefold_demo\n")
+string(APPEND index "The toolbox\n spikefold\n spikefold_threads\n spikefold_selftest\n")
+string(APPEND index "Examples\n spikefold_examples\n spikefold_demo\n")
 file(WRITE "${stage}/INDEX" "${index}")
 
 # Functions written in the host language install as they are; the compiled
-# functions carry their help text inside.
-foreach(m Contents.m spikefold.m spikefold_threads.m spikefold_demo.m spikefold_examples.m)
+# functions carry their help text inside. The self-test reads its file of
+# cases beside itself.
+foreach(m Contents.m spikefold.m spikefold_threads.m spikefold_selftest.m spikefold_demo.m
+          spikefold_examples.m)
   file(COPY "${SOURCE}/toolbox/${m}" DESTINATION "${stage}/inst")
 endforeach()
+file(COPY "${SOURCE}/data/spikefold_cases.txt" DESTINATION "${stage}/inst")
 foreach(module IN LISTS MEX_MODULES)
   # The tests and demos of the help file travel beside the binary, where
   # "test NAME" and "demo NAME" find them.

@@ -9,6 +9,9 @@
 % Threads
 %   spikefold_threads  - Read or set the threads a large call shares its work among.
 %
+% Self-test
+%   spikefold_selftest - Check that the modules give the bits every release keeps.
+%
 % Examples and demonstration
 %   spikefold_examples - The three functions at work, in a script MATLAB runs too.
 %   spikefold_demo     - One second of a voltage-clamp experiment, with a figure.
@@ -24,7 +27,8 @@
 %
 % What each route installs
 %   Octave package (pkg install):  densify, pulsesum, slidedot (.oct), spikefold,
-%                                  spikefold_threads, spikefold_examples,
+%                                  spikefold_threads, spikefold_selftest with its
+%                                  spikefold_cases.txt, spikefold_examples,
 %                                  spikefold_demo, this list.
 %   Source tree (spikefold_build): all of the above in toolbox/, with
 %                                  spikefold_build; MEX modules in MATLAB.

@@ -16,6 +16,10 @@ function v = spikefold(what)
 %     spikefold_threads  - Read or set the threads a large call shares its
 %                          work among (the same bits at every count).
 %
+%   Self-test
+%     spikefold_selftest - Check that the modules give the bits every
+%                          release keeps (the calls of spikefold_cases.txt).
+%
 %   Examples and demonstration
 %     spikefold_examples - The three functions at work (MATLAB runs it too).
 %     spikefold_demo     - One second of a voltage-clamp experiment, with a
@@ -39,7 +43,10 @@ function v = spikefold(what)
 %   Every result is exact to the bit: each product and each sum is rounded
 %   on its own, in a fixed order, so every element that is not NaN is the
 %   same on every machine, compiler and vector unit. A NaN result is NaN;
-%   its sign and payload may differ, as IEEE 754 leaves them open.
+%   its sign and payload may differ, as IEEE 754 leaves them open. A call
+%   keeps its bits from release to release unless NEWS says otherwise:
+%   spikefold_selftest checks the modules at hand against the file of
+%   calls and their bits that ships with them (spikefold_cases.txt).
 %
 %   Errors of every module, each a defect of the module or of its binding
 %   that no input causes
@@ -49,7 +56,7 @@ function v = spikefold(what)
 %     spikefold:internal   (Python only) the column-major copy of an input
 %                          could not be read
 %
-%   See also DENSIFY, PULSESUM, SLIDEDOT, SPIKEFOLD_THREADS.
+%   See also DENSIFY, PULSESUM, SLIDEDOT, SPIKEFOLD_THREADS, SPIKEFOLD_SELFTEST.
 
 version = '0.3.0';
 if nargin > 0

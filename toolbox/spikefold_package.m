@@ -50,10 +50,13 @@ mkdir(root);
 cleanup = onCleanup(@() rmdir(stage, 's'));
 
 % What users call and read; the build script stays with the sources.
-for name = [modules, {'Contents', 'spikefold', 'spikefold_threads', 'spikefold_examples', 'spikefold_demo'}]
+for name = [modules, {'Contents', 'spikefold', 'spikefold_threads', 'spikefold_selftest', ...
+                      'spikefold_examples', 'spikefold_demo'}]
     copyfile(fullfile(here, [name{1} '.m']), root);
 end
 source = fileparts(here);
+% The file of cases spikefold_selftest reads beside itself.
+copyfile(fullfile(source, 'data', 'spikefold_cases.txt'), root);
 for name = {'README.md', 'NEWS', 'CITATION', 'LICENSE'}
     if isfile(fullfile(source, name{1}))
         copyfile(fullfile(source, name{1}), root);

@@ -51,6 +51,11 @@ function package_check(tarball, cmake, nm)
   if (spikefold_threads() < 1)
     error('the installed spikefold_threads gives no count');
   end
+  % The installed self-test, on the file of cases installed beside it.
+  if (isempty(strfind(which('spikefold_selftest'), root)))
+    error('spikefold_selftest resolves to %s, outside the temporary install', which('spikefold_selftest'));
+  end
+  evalc('spikefold_selftest()');
   report = evalc('pkg(''test'', ''spikefold'')');
   fprintf('%s', report);
   passed = regexp(report, 'PASS\s+(\d+)', 'tokens', 'once');

@@ -15,12 +15,20 @@ function test_help()
     end
   end
   text = evalc('help spikefold');
-  for name = {'densify', 'pulsesum', 'slidedot', 'spikefold_threads', 'spikefold_examples', 'spikefold_build'}
+  for name = {'densify', 'pulsesum', 'slidedot', 'spikefold_threads', 'spikefold_selftest', ...
+              'spikefold_examples', 'spikefold_build'}
     if (isempty(strfind(text, name{1})))
       error('help spikefold does not list %s:\n%s', name{1}, text);
     end
   end
+  text = evalc('help spikefold_selftest');
+  if (isempty(strfind(text, 'spikefold:selftestFailed')) || isempty(strfind(text, 'See also')))
+    error('help spikefold_selftest does not document its error:\n%s', text);
+  end
   contents = fileread(which('Contents'));
+  if (isempty(strfind(contents, 'spikefold_selftest')))
+    error('Contents.m does not list spikefold_selftest');
+  end
   if (isempty(strfind(contents, ['% Version ' spikefold() ' '])))
     error('Contents.m does not state version %s', spikefold());
   end
