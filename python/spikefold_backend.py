@@ -36,6 +36,8 @@ import tempfile
 import zipfile
 
 NAME = "spikefold"
+# The calls and bits spikefold.selftest() checks, data/CASES in the source tree.
+CASES = "spikefold_cases.txt"
 SUMMARY = "Fast, exact numerical modules for spike trains and sampled signals"
 REQUIRES_PYTHON = ">=3.9"
 REQUIRES = ["numpy>=1.21"]
@@ -257,6 +259,9 @@ def _build(wheel_directory, editable):
         if name.endswith((".py", ".pyi")) or name == "py.typed":
             with open(os.path.join(package, name), "rb") as f:
                 files[f"{NAME}/{name}"] = f.read()
+    # The file of cases spikefold.selftest() reads beside the package's code.
+    with open(os.path.join(ROOT, "data", CASES), "rb") as f:
+        files[f"{NAME}/{CASES}"] = f.read()
     if editable:
         files[f"{NAME}/__init__.py"] = _editable_init(package)
     files[f"{NAME}/_version.py"] = f'__version__ = "{_version()}"\n'.encode()
@@ -295,7 +300,7 @@ def build_editable(wheel_directory, config_settings=None, metadata_directory=Non
 
 # What a source distribution holds: the build's inputs.
 _SDIST = ["pyproject.toml", "mex_build.txt", "README.md", "LICENSE", "NEWS", "CITATION",
-          "host", "kernels", "modules", "python"]
+          "host", "kernels", "modules", "python", f"data/{CASES}"]
 
 
 def build_sdist(sdist_directory, config_settings=None):

@@ -6,6 +6,8 @@ The same compiled modules as for MATLAB and GNU Octave, with the same bits:
     pulsesum(spinds, h_currents, twin, weights=None)
                                          sum current waveforms laid at spike times
     slidedot(signal, kernel)             forward sliding dot product
+    selftest(verbose=False)              check the modules against the calls whose
+                                         bits every release keeps
 
 Every product and every sum is rounded on its own, in a fixed order, with
 no fused multiply-add, so every element that is not NaN is the same on
@@ -30,6 +32,7 @@ The errors of each function are in its own docstring.
 from . import _errors
 from ._api import densify, pulsesum, slidedot
 from ._errors import *  # noqa: F401,F403 - the error and warning classes, as _errors lists them
+from ._selftest import selftest
 from ._threads import get_num_threads, num_threads, set_num_threads
 from ._version import __version__
 
@@ -40,6 +43,7 @@ __all__ = [
     "get_num_threads",
     "set_num_threads",
     "num_threads",
+    "selftest",
     *_errors.__all__,
     "__version__",
 ]

@@ -64,6 +64,8 @@ def test_the_stubs_match_the_functions():
     # The thread count's functions take one count, or nothing.
     threads = {"get_num_threads": ((), ()), "set_num_threads": (("n",), ()),
                "num_threads": (("n",), ())}
+    # The self-test takes a file and verbose=.
+    threads["selftest"] = (("file",), ("verbose",))
     for name, signature in threads.items():
         assert defs.pop(name) == {signature}, name
     assert set(defs) == set(FUNCTIONS)

@@ -20,6 +20,8 @@ SOURCE = pathlib.Path(os.environ.get("SPIKEFOLD_SOURCE", pathlib.Path(__file__).
 WORK = pathlib.Path(os.environ.get("SPIKEFOLD_PACKAGE_WORK", "/tmp/spikefold-package-test"))
 FIRST_CALL = "import spikefold; print(spikefold.densify([4, 8], 4))"
 FIRST_RESULT = "[3. 4. 5. 6. 7. 8. 6. 4.]"
+SELFTEST = ("import spikefold, spikefold._selftest as s; print(spikefold.selftest()); "
+            "print(s.cases_file())")
 
 
 def run(*command, cwd=None):
@@ -67,6 +69,9 @@ def test_pip_installs_offline_into_a_fresh_environment(work, venv):
     where = run(python, "-c", "import spikefold; print(spikefold.__file__)", cwd=work)
     assert str(venv) in where
     check_exports(sorted(pathlib.Path(where.strip()).parent.glob("_*.so")))
+    # The self-test on the file of cases installed with the package.
+    out = run(python, "-c", SELFTEST, cwd=work).split()
+    assert out[0] == "True" and str(venv) in out[1]
 
 
 def test_build_makes_a_wheel(work):
@@ -80,7 +85,7 @@ def test_build_makes_a_wheel(work):
     for module in ("_densify", "_pulsesum", "_slidedot"):
         assert any(n.startswith(f"spikefold/{module}.") and n.endswith(".so") for n in names)
     for name in ("spikefold/__init__.py", "spikefold/__init__.pyi", "spikefold/py.typed",
-                 "spikefold/_version.py"):
+                 "spikefold/_version.py", "spikefold/spikefold_cases.txt"):
         assert name in names
     unpacked = work / "wheel-unpacked"
     zipfile.ZipFile(wheels[0]).extractall(unpacked)
@@ -98,6 +103,8 @@ def test_pip_installs_editable_from_the_source_tree(work):
                 "print(spikefold._api.__file__); print(d.__file__); print(spikefold.__version__)",
                 cwd=work).split()
     assert pathlib.Path(where[0]) == SOURCE / "python" / "spikefold" / "_api.py"
+    out = run(python, "-c", SELFTEST, cwd=work).split()
+    assert out[0] == "True" and pathlib.Path(out[1]).parent.is_dir()
     assert str(venv) in where[1]
     assert where[2] == run(python, "-c", "import spikefold._version as v; print(v.__version__)",
                            cwd=work).strip()
