@@ -745,46 +745,131 @@ def pulsesum(*args, **kwargs):
 
         L = int(np.ceil(40 * tau / dt)); h = np.exp(-np.arange(L) * dt / tau)
 
-    Brian 2, fixed ``dt``: ``spikes`` a ``SpikeMonitor`` of the sources,
-    ``w[j]`` the weight of source ``j``'s synapse onto the recorded neuron
-    (``on_pre="I_post += w"``), ``n`` the samples of a ``StateMonitor`` of
-    ``I``::
+    Brian 2, fixed ``dt``: ``spikes`` a ``SpikeMonitor`` of the group
+    ``source``, ``S`` its ``Synapses`` onto the group ``target``
+    (``on_pre="I_post += w"``, ``dI/dt = -I / tau``), ``n`` the samples of
+    a ``StateMonitor`` of ``I`` on the clock. ``W[i, j]`` is the weight of
+    source ``i`` onto target neuron ``j`` (the weights of repeated pairs
+    added, 0 where there is no synapse), and column ``j`` of ``y`` neuron
+    ``j``'s current (for one target, ``W[:, 0]``)::
 
         t, dt = spikes.t_, defaultclock.dt_  # both in seconds
-        s = np.round(t / dt) + 1  # StateMonitor when="start" (the default) or "before_groups"
-        s = np.round(t / dt)      # when="after_synapses" or "end"
-        y = spikefold.pulsesum(s, h, [0, n - 1], w[spikes.i])
+        W = np.zeros((len(source), len(target))); np.add.at(W, (S.i[:], S.j[:]), S.w[:])
+        s = np.round(t / dt) + 1  # when="start", the default: see the table
+        y = spikefold.pulsesum(s, h, [0, n - 1], W[spikes.i])
 
-    ``np.fix(t / dt)`` misses a step for the times that fall just below
-    theirs (about 6% of spikes); the other slot's shift misses every spike.
+    The sample that first shows a spike depends on the monitor's ``when``:
+    before the group's update (``groups``), between it and the synapses'
+    (``synapses``), or after both. The table gives ``s`` and ``h`` for
+    ``I`` above, and ``s`` for an alpha synapse's ``g`` (``dg/dt = (x - g)
+    / tau``, ``dx/dt = -x / tau``, ``on_pre="x_post += w"``), whose
+    waveform starts at 0, with ``q = np.arange(L)``::
+
+        ha = q * dt / tau * np.exp(-q * dt / tau)
+        h1 = np.exp(-np.arange(1, L + 1) * dt / tau)  # the exponential a step further
+
+    ==================  ======================  ====  ======================
+    when                s (I)                   h     s (g, h = ha)
+    ==================  ======================  ====  ======================
+    before_start        np.round(t / dt) + 1    h     np.round(t / dt) + 1
+    start               np.round(t / dt) + 1    h     np.round(t / dt) + 1
+    after_start         np.round(t / dt) + 1    h     np.round(t / dt) + 1
+    before_groups       np.round(t / dt) + 1    h     np.round(t / dt) + 1
+    groups              np.round(t / dt) + 1    h1    np.round(t / dt)
+    after_groups        np.round(t / dt) + 1    h1    np.round(t / dt)
+    before_thresholds   np.round(t / dt) + 1    h1    np.round(t / dt)
+    thresholds          np.round(t / dt) + 1    h1    np.round(t / dt)
+    after_thresholds    np.round(t / dt) + 1    h1    np.round(t / dt)
+    before_synapses     np.round(t / dt) + 1    h1    np.round(t / dt)
+    synapses            np.round(t / dt)        h     np.round(t / dt)
+    after_synapses      np.round(t / dt)        h     np.round(t / dt)
+    before_resets       np.round(t / dt)        h     np.round(t / dt)
+    resets              np.round(t / dt)        h     np.round(t / dt)
+    after_resets        np.round(t / dt)        h     np.round(t / dt)
+    before_end          np.round(t / dt)        h     np.round(t / dt)
+    end                 np.round(t / dt)        h     np.round(t / dt)
+    after_end           np.round(t / dt)        h     np.round(t / dt)
+    ==================  ======================  ====  ======================
+
+    Within a slot Brian runs its objects by ``order``, then by name: the
+    synapses' pathway has order -1, before a monitor's 0; in ``groups`` the
+    group's state updater and the monitor both have 0, and Brian's own
+    names (``neurongroup_stateupdater``, ``statemonitor``) put the update
+    first, as the table says. With names of your own, or to be sure, give
+    the monitor ``order=1``. Another row's rule misses every spike (by 2e-2
+    to 0.3 of the peak), and ``np.fix(t / dt)`` a step for the times that
+    fall just below theirs (about 6% of spikes).
+
+    A ``StateMonitor(..., dt=...)`` coarser than the clock records every
+    ``m``-th step, from step 0: rebuild on the clock and keep every
+    ``m``-th sample, ``n`` the monitor's samples and ``monitor_dt`` its
+    ``dt`` in seconds (the monitor's own ``dt`` in place of the clock's
+    misses the steps)::
+
+        m = int(np.round(monitor_dt / dt))
+        y = spikefold.pulsesum(s, h, [0, m * (n - 1)], W[spikes.i])[::m]
+
+    With synaptic delays (``S.delay``, one per synapse) a spike reaches
+    each of its synapses at a step of its own: one event per spike and
+    synapse at ``np.round((t + delay) / dt) + 1`` (``when="start"``; the
+    other slots as the table), sorted with their weights::
+
+        si, sj, sw, sd = S.i[:], S.j[:], S.w[:], S.delay_[:]  # one per synapse
+        k = np.argsort(si, kind="stable"); first = np.searchsorted(si[k], spikes.i)
+        count = np.searchsorted(si[k], spikes.i, "right") - first
+        e = np.repeat(np.arange(len(t)), count)  # each event's spike
+        syn = k[np.repeat(first - np.cumsum(count) + count, count) + np.arange(len(e))]
+        se = np.round((t[e] + sd[syn]) / dt) + 1
+        We = np.zeros((len(se), len(target))); We[np.arange(len(se)), sj[syn]] = sw[syn]
+        o = np.argsort(se, kind="stable")
+        y = spikefold.pulsesum(se[o], h, [0, n - 1], We[o])
 
     NEURON, fixed step (``h.cvode_active(0)``): ``te`` the times of the
-    events onto a synapse (``NetCon.record``), ``d`` and ``w`` the delay
-    and weight of each one's NetCon (arrays, one element per event),
-    ``trec`` the recorded ``h.t``. An event is delivered at the start of
-    the step from the first sample ``k`` with ``trec[k] + dt/2 >= te + d``
-    and shows from sample ``k + 1``::
+    events onto a synapse, ``d`` and ``w`` the delay and weight of each
+    one's NetCon (arrays, one element per event), ``trec`` the recorded
+    ``h.t``. An event is delivered at the start of the step from the first
+    sample ``k`` with ``trec[k] + dt/2 >= te + d`` and shows from sample
+    ``k + 1``::
 
         s = np.searchsorted(trec + dt / 2, te + d) + 1
         i = np.argsort(s, kind="stable"); s, w = s[i], w[i]
         y = spikefold.pulsesum(s, h, [0, n - 1], w)
 
     ``np.floor((te + d) / dt + 0.5) + 1`` misses events on exact half
-    steps, where the accumulated time decides. ExpSyn's current ``i`` and
-    Exp2Syn's ``g`` and ``i`` are set before the step's update: ``h`` as
-    above (times ``v - e`` for ``i``), for Exp2Syn with ``L`` from ``tau2``
-    (its ``h[0]`` is 0)::
+    steps, where the accumulated time decides. The times of a source's
+    spikes: NEURON keeps one record vector per source, the last
+    ``record`` call winning, so with a record of each NetCon all but the
+    last of a source's NetCons (fan-out) record nothing. Record once per
+    source, and give those times to each of its NetCons with that
+    NetCon's delay and weight (keep ``rec``; for a cell's spikes,
+    ``h.NetCon(sec(0.5)._ref_v, None, sec=sec)``)::
+
+        times = h.Vector(); rec = h.NetCon(source, None); rec.record(times)
+
+    ExpSyn's current ``i`` and Exp2Syn's ``g`` and ``i`` are set before
+    the step's update: ``h`` as above, for Exp2Syn with ``L`` from
+    ``tau2`` (its ``h[0]`` is 0)::
 
         q = np.arange(L); tp = tau1 * tau2 / (tau2 - tau1) * np.log(tau2 / tau1)
         h = (np.exp(-q * dt / tau2) - np.exp(-q * dt / tau1)) / (
             np.exp(-tp / tau2) - np.exp(-tp / tau1))
 
     ExpSyn's ``g`` is its state, a step further:
-    ``h = np.exp(-np.arange(1, L + 1) * dt / tau)``. A current recorded
-    under a voltage clamp with series resistance (an SEClamp's ``rs``) is
-    not exactly linear in the weights, as the clamped voltage moves with it
-    (in a small test cell, 3e-4 of the peak at ``rs = 0.01`` MOhm, 3e-2 at
-    1 MOhm): rebuild the conductance, which is.
+    ``h = np.exp(-np.arange(1, L + 1) * dt / tau)``. The current ``i =
+    g * (v - e)`` takes the ``v`` of the step's start, the sample before
+    (also with ``h.secondorder = 2``), with ``y`` the ``g`` set before the
+    update (ExpSyn's with ``h`` as above, not its state's), ``v`` the
+    recorded ``_ref_v`` of the synapse's segment and ``e`` its reversal
+    potential (``v`` of the same sample is off by up to a few percent of
+    the peak)::
+
+        vprev = np.concatenate([v[:1], v[:-1]])  # the v of each step's start
+        i = y * (vprev - e)
+
+    A current recorded under a voltage clamp with series resistance (an
+    SEClamp's ``rs``) is not exactly linear in the weights, as the clamped
+    voltage moves with it (in a small test cell, 3e-4 of the peak at
+    ``rs = 0.01`` MOhm, 3e-2 at 1 MOhm): rebuild the conductance, which is.
 
     Examples
     --------
