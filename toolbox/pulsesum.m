@@ -120,13 +120,38 @@
 %       L = ceil(40 * tau / dt); h = exp(-(0:L-1)' * dt / tau);
 %     Brian 2, fixed dt: t the spike times of a SpikeMonitor of the sources
 %     (its t_, in seconds, and dt in seconds too), src their sources (its
-%     i, plus 1), w the weights of the sources' synapses onto the recorded
-%     neuron (on_pre='I_post += w'), n the samples of a StateMonitor of I:
-%       s = round(t / dt) + 1;  % StateMonitor when='start' (the default) or 'before_groups'
-%       s = round(t / dt);      % when='after_synapses' or 'end'
-%       y = pulsesum(s, h, [0 n-1], w(src));
-%     fix(t / dt) misses a step for the times that fall just below theirs
-%     (about 6% of spikes); the other slot's shift misses every spike.
+%     i, plus 1), S the Synapses onto the target group (on_pre='I_post +=
+%     w', dI/dt = -I/tau), n the samples of a StateMonitor of I on the
+%     clock. W(i,j) is the weight of source i onto target neuron j, the
+%     weights of repeated pairs added (Si, Sj, Sw: S.i + 1, S.j + 1, S.w),
+%     and column j of y neuron j's current:
+%       W = accumarray([Si Sj], Sw, [nsources ntargets]);
+%       s = round(t / dt) + 1;  % StateMonitor when='start' (the default)
+%       y = pulsesum(s, h, [0 n-1], W(src, :));
+%     The sample that first shows a spike depends on the monitor's when:
+%     before the group's update (groups), between it and the synapses'
+%     (synapses), or after both. For I, and for an alpha synapse's g
+%     (dg/dt = (x - g)/tau, dx/dt = -x/tau, on_pre='x_post += w'), whose
+%     waveform ha = (q*dt/tau) .* exp(-q*dt/tau), q = (0:L-1)', starts at 0:
+%       when                                  s (I), h                  s (g)
+%       before_start, start, after_start,     round(t/dt) + 1, h        round(t/dt) + 1
+%         before_groups
+%       groups, after_groups, before_/after_  round(t/dt) + 1,          round(t/dt)
+%         thresholds, thresholds,             h = exp(-(1:L)'*dt/tau)
+%         before_synapses
+%       synapses, after_synapses, the resets  round(t/dt), h            round(t/dt)
+%         slots, before_end, end, after_end
+%     Within a slot Brian runs its objects by order, then by name: the
+%     synapses' pathway (order -1) before a monitor (0); in groups Brian's
+%     own names put the group's update first; give the monitor order=1 to
+%     be sure. Another row's rule misses every spike (2e-2 to 0.3 of the
+%     peak), fix(t / dt) a step for the times that fall just below theirs
+%     (about 6% of spikes). A StateMonitor with a dt m times the clock's
+%     records every m-th step from 0: rebuild on the clock and keep every
+%     m-th sample, y = pulsesum(s, h, [0 m*(n-1)], W(src, :)); y = y(1:m:end, :).
+%     With synaptic delays (S.delay, one per synapse), one event per spike
+%     and synapse at round((t + delay)/dt) + 1 (when='start'), sorted with
+%     its weight (in column j of the synapse's target).
 %     NEURON, fixed step (cvode off): te the times of the events onto a
 %     synapse (NetCon.record), d and w the delay and weight of each one's
 %     NetCon (columns, one per event), trec the recorded h.t. An event is
@@ -137,12 +162,23 @@
 %       s = find(o <= numel(x)) - (1:numel(x))' + 1;
 %       y = pulsesum(s, h, [0 n-1], w);
 %     floor((te + d)/dt + 0.5) + 1 misses events on exact half steps,
-%     where the accumulated time decides. ExpSyn's current i and Exp2Syn's
+%     where the accumulated time decides. NEURON keeps one record vector
+%     per source, the last record call winning: with a record of each
+%     NetCon, all but the last of a source's NetCons (fan-out) record
+%     nothing. Record once per source, h.NetCon(source, None).record(times)
+%     (keep that NetCon), and give the times to each of its NetCons with
+%     that NetCon's delay and weight. ExpSyn's current i and Exp2Syn's
 %     g and i are set before the step's update: h as above (times v - e
 %     for i), for Exp2Syn with L from tau2 (its h(1) is 0):
 %       q = (0:L-1)'; tp = tau1*tau2/(tau2 - tau1) * log(tau2/tau1);
 %       h = (exp(-q*dt/tau2) - exp(-q*dt/tau1)) / (exp(-tp/tau2) - exp(-tp/tau1));
 %     ExpSyn's g is its state, a step further: h = exp(-(1:L)' * dt / tau).
+%     The current i = g*(v - e) takes the v of the step's start, the sample
+%     before (also with secondorder = 2); with y the g set before the update
+%     (ExpSyn's with h = exp(-(0:L-1)' * dt / tau), not its state's) and v
+%     the recorded v of the synapse's segment (the same sample's v is off by
+%     up to a few percent of the peak):
+%       i = y .* ([v(1); v(1:end-1)] - e);
 %     A current recorded under a voltage clamp with series resistance (an
 %     SEClamp's rs) is not exactly linear in the weights, as the clamped
 %     voltage moves with it (in a small test cell, 3e-4 of the peak at
