@@ -559,9 +559,17 @@ def main(argv):
     as_f32 = f_order.astype(np.float32)
     t = timings([lambda: spikefold.densify(f_order, nb), lambda: spikefold.densify(c_order, nb),
                  lambda: spikefold.densify(as_f32, nb), lambda: np.asfortranarray(c_order)])
-    row("densify 1e4x100 Fortran order", t[0], t[1], "the same in C order (copied)", "")
+    row("densify 1e4x100 Fortran order", t[0], t[1], "the same in C order (read in place)", "")
     row("densify 1e4x100 Fortran order", t[0], t[2], "the same as float32 (converted)", "")
     row("densify 1e4x100 Fortran order", t[0], t[3], "np.asfortranarray of the input alone", "")
+    # NumPy's natural (time, channels) layout, read row by row in place: the
+    # C-ordered call against the Fortran-ordered one, best and median.
+    rows_c = rng.standard_normal((500000, 32))
+    rows_f = np.asfortranarray(rows_c)
+    t = timings([lambda: spikefold.densify(rows_f, 4), lambda: spikefold.densify(rows_c, 4)])
+    row("densify 500000x32 nb=4 Fortran order", t[0], t[1], "the same in C order (read in place)",
+        f"median {t[1][1] / t[0][1]:.2f}x")
+    del rows_c, rows_f
 
     print("\nThreads over separate channels (slidedot n=1e6 m=64 per channel, 4 channels):\n")
     print("| threads | wall best / median (ms) | speed-up over 1 thread |")
