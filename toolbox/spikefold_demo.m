@@ -10,9 +10,10 @@ function result = spikefold_demo(outfile)
 %     - PULSESUM lays an excitatory and an inhibitory post-synaptic current
 %       at each of their spikes, in the voltage-clamp convention: inward
 %       (excitatory) current negative, outward (inhibitory) positive;
-%     - SLIDEDOT smooths the excitatory train with a Gaussian kernel into an
-%       estimate of the rate, centred by starting the signal half a kernel
-%       early.
+%     - SLIDEDOT smooths the excitatory train with a Gaussian kernel into a
+%       centred estimate of the rate (the 'same' shape: the kernel's middle
+%       on each sample), the train starting half a kernel early so that the
+%       spikes just before the window count.
 %   It prints one value of each function next to the same value summed in
 %   a plain loop, and draws the figure into spikefold_demo.png,
 %   spikefold_demo.pdf and spikefold_demo.svg in the current folder.
@@ -83,16 +84,18 @@ net = currentE + currentI;
 
 % --- slidedot: the rate estimated from the excitatory spikes -------------
 % Each spike is a pulse of area 1 spike (fs per sample), summed against a
-% Gaussian of sd 40 ms that covers +-120 ms. slidedot looks forward from
-% each position; a signal that starts 120 ms early centres the kernel.
+% Gaussian of sd 40 ms that covers +-120 ms, centred on each sample by the
+% 'same' shape. The train starts 120 ms early, so that the spikes of those
+% 120 ms reach the first samples of the window; towards its end the kernel
+% runs past the train and the estimate is cut short there.
 sd = 400;
 half = 3 * sd;
 kernel = exp(-0.5 * ((-half:half) / sd) .^ 2);
 kernel = kernel / sum(kernel);
 train = zeros(1, half + n);
 train(excitatory(excitatory >= -half) + half + 1) = fs;
-smoothed = slidedot(train, kernel);
-estimate = smoothed(1:n).';    % estimate(r): centred on sample r - 1
+smoothed = slidedot(train, kernel, 'same');
+estimate = smoothed(half + (1:n)).';    % estimate(r): centred on sample r - 1
 
 % --- what it printed, checked by plain loops -----------------------------
 fprintf('one second at 10 kHz: %d excitatory spikes (%d Hz), %d inhibitory (%d Hz)\n', ...
@@ -135,7 +138,7 @@ if nargout > 0
                   'rate', rate, 'excitatory', excitatory, 'inhibitory', inhibitory, ...
                   'epsc', epsc, 'ipsc', ipsc, 'twin', twin, 'currentE', currentE, ...
                   'currentI', currentI, 'kernel', kernel, 'train', train, ...
-                  'smoothed', smoothed);
+                  'smoothed', smoothed, 'estimate', estimate, 'half', half);
 end
 
 figure_ = struct('ms', ms, 'n', n, 'coarse', coarse, 'coarseSamples', coarseSamples, ...

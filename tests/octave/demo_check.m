@@ -22,12 +22,13 @@ function demo_check()
              'demo: pulsesum, excitatory');
   check_bits(d.currentI, pulsesum_loop(d.inhibitory, d.ipsc, d.twin), ...
              'demo: pulsesum, inhibitory');
-  check_bits(d.smoothed, slidedot_loop(d.train, d.kernel), 'demo: slidedot');
+  check_bits(d.smoothed, slidedot_same_loop(d.train, d.kernel), 'demo: slidedot');
+  check_bits(d.estimate, d.smoothed(d.half + (1:numel(d.estimate))).', 'demo: the estimate');
 
   % The printed values are those results: row r is sample r - 1, 0.1 ms.
   printed = {'stimulus at ([0-9.]+) ms[^:]*: (\S+)', d.stimulus;
              'excitatory current at ([0-9.]+) ms: (\S+) pA', d.currentE;
-             'rate estimated at ([0-9.]+) ms: (\S+) Hz', d.smoothed};
+             'rate estimated at ([0-9.]+) ms: (\S+) Hz', d.estimate};
   for i = 1:size(printed, 1)
     tok = regexp(text, printed{i, 1}, 'tokens', 'once');
     if (isempty(tok))
@@ -92,11 +93,21 @@ end
 % Every position's forward sum, the kernel cut short at the end: term l
 % added to every position that has it, in kernel order, each product and
 % sum rounded on its own.
-function y = slidedot_loop(x, kernel)
+% slidedot(x, kernel, 'same'): lag k = r - 1 - floor(m / 2) at element r,
+% the sum from +0 over l = 1 .. m of kernel(l) * x(k + l) where sample
+% k + l lies in x, l ascending.
+function y = slidedot_same_loop(x, kernel)
   n = numel(x);
+  m = numel(kernel);
   y = zeros(size(x));
-  for l = 1:min(numel(kernel), n)
-    at = 1:n - l + 1;
-    y(at) = y(at) + kernel(l) * x(at + l - 1);
+  for r = 1:n
+    k = r - 1 - floor(m / 2);
+    s = 0;
+    for l = 1:m
+      if (k + l >= 1 && k + l <= n)
+        s = s + kernel(l) * x(k + l);
+      end
+    end
+    y(r) = s;
   end
 end
