@@ -198,7 +198,8 @@ void host::moduleEntry(host::Call& call) {
     if (dim == 0) {
         const ConstDoubleMatrix signalView(rows, cols, nullptr);
         warnIfNotARow(call, "slidedot:signalNotRow", "signal", signalView,
-                      " and the other output elements are 0; pass a row, x(:).'");
+                      " and the other output elements are 0; pass one signal as a row, x(:).', "
+                      "or signals in columns as slidedot(x, kernel, 'forward', 1)");
         warnIfNotARow(call, "slidedot:kernelNotRow", "kernel", kernelView, "; pass a row, h(:).'");
         n = rows > 0 && cols > 0 ? cols : 0;
         m = kernelView.rows > 0 && kernelView.cols > 0 ? kernelView.cols : 0;

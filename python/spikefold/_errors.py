@@ -80,7 +80,10 @@ def _weights_size(message):
 
 def _not_a_row(message):
     return (message.replace(" in storage order ", " in Fortran order ")
-            .replace("pass a row, x(:).'", "pass a 1-D array or a row, x.ravel()")
+            .replace("pass one signal as a row, x(:).', or signals in columns as "
+                     "slidedot(x, kernel, 'forward', 1)",
+                     "pass one signal as a 1-D array, or signals in columns as "
+                     "slidedot(x, kernel, axis=0)")
             .replace("pass a row, h(:).'", "pass a 1-D array or a row, h.ravel()"))
 
 

@@ -277,7 +277,8 @@ TEST_F(SlidedotEntry, WarnsOfASignalOrKernelThatIsNotARow) {
     EXPECT_EQ(r.warnings[0].message,
               "signal is 3 by 1, not a row: its length is its column count, so only its first 1 "
               "element in storage order is the signal and the other output elements are 0; pass "
-              "a row, x(:).'");
+              "one signal as a row, x(:).', or signals in columns as slidedot(x, kernel, "
+              "'forward', 1)");
     EXPECT_EQ(r.warnings[1].message,
               "kernel is 2 by 2, not a row: its length is its column count, so only its first 2 "
               "elements in storage order are the kernel; pass a row, h(:).'");

@@ -263,6 +263,11 @@ WARNINGS = [
      "h_currents is 1 by 3, a row: each of its 3 columns is a waveform of one sample"),
     ("slidedot:signalNotRow", spikefold.SignalNotRowWarning, spikefold.slidedot,
      (np.array([[1.0], [2], [3]]), [4, 5]), [[4], [0], [0]], "signal is 3 by 1, not a row"),
+    ("slidedot:signalNotRow", spikefold.SignalNotRowWarning, spikefold.slidedot,
+     (np.array([[1.0, 10], [2, 20], [3, 30]]), [4, 5]), [[14, 0], [8, 0], [0, 0]],
+     "signal is 3 by 2, not a row: its length is its column count, so only its first 2 elements "
+     "in Fortran order are the signal and the other output elements are 0; pass one signal as a "
+     "1-D array, or signals in columns as slidedot(x, kernel, axis=0)"),
     ("slidedot:kernelNotRow", spikefold.KernelNotRowWarning, spikefold.slidedot,
      ([1, 2, 3], np.array([[5.0], [6], [7]])), [5, 10, 15], "kernel is 3 by 1, not a row"),
 ]
