@@ -50,12 +50,14 @@ if nargin < 1 || isempty(file)
 end
 cases = readCases(file);
 
-state = warning();
-restore = onCleanup(@() warning(state));
-for id = {'densify:fractionalFactor', 'densify:xRow', 'pulsesum:stoppedEarly', ...
-          'pulsesum:hCurrentsRow', 'slidedot:signalNotRow', 'slidedot:kernelNotRow'}
-    warning('off', id{1});
+% The modules' warnings off, each one's own setting given back after.
+ids = {'densify:fractionalFactor', 'densify:xRow', 'pulsesum:stoppedEarly', ...
+       'pulsesum:hCurrentsRow', 'slidedot:signalNotRow', 'slidedot:kernelNotRow'};
+states = cell(size(ids));
+for k = 1:numel(ids)
+    states{k} = warning('off', ids{k});
 end
+restore = onCleanup(@() restoreWarnings(states));
 
 failures = {};
 for i = 1:numel(cases)
@@ -91,6 +93,12 @@ if nargout > 0
 elseif ~passed
     error('spikefold:selftestFailed', 'spikefold_selftest: %d of %d cases failed, first %s', ...
           numel(failures), numel(cases), failures{1});
+end
+end
+
+function restoreWarnings(states)
+for k = 1:numel(states)
+    warning(states{k});
 end
 end
 

@@ -12,6 +12,13 @@ function test_selftest()
     error('spikefold_selftest reports no count of cases:\n%s', report);
   end
   evalc('spikefold_selftest();');  % no output: no error when every case passes
+  % Each warning's setting is as before the run.
+  lastwarn('');
+  evalc('densify([1; 3], 2.5);');
+  [~, id] = lastwarn();
+  if ~strcmp(id, 'densify:fractionalFactor')
+    error('after spikefold_selftest, densify:fractionalFactor is not shown (last: "%s")', id);
+  end
 
   file = fullfile(fileparts(which('spikefold_selftest')), 'spikefold_cases.txt');
   if exist(file, 'file') ~= 2
