@@ -3,6 +3,7 @@
 // over a window of samples.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "host/call.hpp"
 #include "kernels/spike_currents.hpp"
@@ -119,6 +120,29 @@ void warnOfLostSpikes(host::Call& call, const ConstDoubleMatrix& spinds,
     call.warnWithId("pulsesum:stoppedEarly", text);
 }
 
+// Complex spike times, waveforms or window: only their real parts are read,
+// and the caller is told which were complex (weights must be real).
+void warnOfComplexInputs(host::Call& call) {
+    static const char* const names[] = {"spinds", "h_currents", "twin"};
+    char which[64] = "";
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!call.isComplex(i)) continue;
+        std::snprintf(which + std::strlen(which), sizeof which - std::strlen(which), "%s%s",
+                      count == 0 ? "" : ", ", names[i]);
+        ++count;
+    }
+    if (count == 0) {
+        return;
+    }
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "%s %s complex: only the real parts are read; pass real(...) to say so, or "
+                  "the magnitudes abs(...) if they were meant",
+                  which, count == 1 ? "is" : "are");
+    call.warnWithId("pulsesum:complexInput", text);
+}
+
 // A row of more than one column is that many waveforms of one sample each
 // (an output column for every one), which a caller who wrote one waveform
 // as a row does not expect: the result stays as defined, and the caller is
@@ -160,6 +184,7 @@ void host::moduleEntry(host::Call& call) {
                         "pulsesum: Spike Times Must Be Passed in As a COLUMN Vector!!");
     }
     checkInputs(call);
+    warnOfComplexInputs(call);
     const bool weighted = call.inputCount() == 4;
     if (weighted) {
         checkWeights(call);

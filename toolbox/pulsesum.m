@@ -227,6 +227,10 @@
 %                                 each with a result column; pass
 %                                 h_currents(:) for one waveform. The result
 %                                 is as defined.
+%     pulsesum:complexInput       SPINDS, H_CURRENTS or TWIN is complex: only
+%                                 the real parts are read (WEIGHTS must be
+%                                 real, and densify and slidedot refuse
+%                                 complex input); pass real(...) to say so.
 %
 %   Mistakes to avoid
 %     A spike is placed on fix(s). Times converted from seconds can fall
@@ -282,6 +286,7 @@
 %!error id=pulsesum:weightsNotRealDouble pulsesum (1, 1, [0 1], true)
 %!warning id=pulsesum:stoppedEarly pulsesum ([12; 9; 20; 11], [1; 2; 3; 4], [10 14]);
 %!warning id=pulsesum:hCurrentsRow pulsesum ([1; 2], [1 2 3], [0 3]);
+%!warning id=pulsesum:complexInput pulsesum ([1; 2], [1; 2i], [0 3]);
 %!demo
 %! ## Exponential currents of 30 samples at five spikes, read over the
 %! ## window 10 .. 60 (dashed): the current of the spike at 5 is clipped at

@@ -669,6 +669,10 @@ def pulsesum(*args, **kwargs):
         ``pulsesum:hCurrentsRow``: ``h_currents`` is a 2-D array of one row
         and more than one column, that many one-sample waveforms; pass one
         waveform 1-D.
+    ComplexInputWarning
+        ``pulsesum:complexInput``: ``spinds``, ``h_currents`` or ``twin`` is
+        complex; only the real parts are read (complex ``weights`` are
+        refused, as are complex inputs of ``densify`` and ``slidedot``).
 
     Notes
     -----

@@ -29,6 +29,7 @@ __all__ = [
     "KernelNotRowWarning",
     "XRowWarning",
     "HCurrentsRowWarning",
+    "ComplexInputWarning",
 ]
 
 
@@ -118,6 +119,10 @@ _PYTHON_TEXTS = {
                                         "as a column, densify(x(:), nbns)",
                                         "a signal of one sample; to upsample one signal pass it "
                                         "1-D, densify(x.ravel(), nbns)"),
+    "pulsesum:complexInput": lambda m: m.replace("pass real(...) to say so, or the magnitudes "
+                                                 "abs(...) if they were meant",
+                                                 "pass np.real(...) to say so, or the magnitudes "
+                                                 "np.abs(...) if they were meant"),
     "pulsesum:hCurrentsRow": lambda m: m.replace("as a column, h_currents(:)",
                                                  "1-D, h_currents.ravel()"),
     "slidedot:signalNotRow": _not_a_row,
@@ -205,6 +210,12 @@ class HCurrentsRowWarning(SpikefoldWarning):
     identifier = "pulsesum:hCurrentsRow"
 
 
+class ComplexInputWarning(SpikefoldWarning):
+    """pulsesum: spinds, h_currents or twin is complex; only the real parts are read."""
+
+    identifier = "pulsesum:complexInput"
+
+
 _CATEGORIES = {
     category.identifier: category
     for category in (
@@ -214,6 +225,7 @@ _CATEGORIES = {
         KernelNotRowWarning,
         XRowWarning,
         HCurrentsRowWarning,
+        ComplexInputWarning,
     )
 }
 

@@ -22,6 +22,8 @@ function test_warnings()
     @() densify(7, 2),                  '',  '', [7; 3.5]
     @() pulsesum([1; 2], [1 2 3], [0 3]), 'pulsesum:hCurrentsRow', 'h_currents is 1 by 3, a row: each of its 3 columns is a waveform of one sample', [0 0 0; 1 2 3; 1 2 3; 0 0 0]
     @() pulsesum([1; 2], 4, [0 3]),     '',  '', [0; 4; 4; 0]
+    @() pulsesum([1; 2], [1; 2i], [0 3]), 'pulsesum:complexInput', 'h_currents is complex: only the real parts are read', [0; 1; 1; 0]
+    @() pulsesum([1+1i; 2], [1; 2i], [0 3]), 'pulsesum:complexInput', 'spinds, h_currents are complex: only the real parts are read', [0; 1; 1; 0]
     @() slidedot((1:3)', [1 1]),        'slidedot:signalNotRow', 'signal is 3 by 1, not a row', [1; 0; 0]
     @() slidedot([1 2 3], [5; 6; 7]),   'slidedot:kernelNotRow', 'kernel is 3 by 1, not a row', [5 10 15]
     @() slidedot([1 2 3], [1 1]),       '',  '', [3 5 3]

@@ -194,18 +194,20 @@ def test_sparse_inputs_are_refused():
 
 
 def test_complex_inputs_of_pulsesum_are_read_by_their_real_parts():
-    assert_bits(spikefold.pulsesum([11 + 5j], [1 + 9j, 2], [10 + 1j, 12]), [0, 1, 2])
+    with pytest.warns(spikefold.ComplexInputWarning, match="spinds, h_currents, twin are complex"):
+        got = spikefold.pulsesum([11 + 5j], [1 + 9j, 2], [10 + 1j, 12])
+    assert_bits(got, [0, 1, 2])
 
 
 # Complex inputs with every warning made an error: pulsesum reads the real
-# parts and gives no warning of its own for the imaginary ones; a call
-# that refuses them, or that warns, raises its own class before it makes
-# its output (of 2^20 rows here, 8 MiB).
+# parts and says so in a warning of its own; a call that refuses them, or
+# that warns, raises its own class before it makes its output (of 2^20 rows
+# here, 8 MiB).
 COMPLEX_UNDER_ERRORS = [
-    ("pulsesum reads the real parts", spikefold.pulsesum, ([11 + 5j], [1 + 9j, 2], [10 + 1j, 12]),
-     None, [0, 1, 2]),
+    ("pulsesum reads the real parts", spikefold.pulsesum,
+     ([11 + 5j], [1 + 9j, 2], [10, 2**20 + 9]), spikefold.ComplexInputWarning, None),
     ("pulsesum stops early", spikefold.pulsesum,
-     ([12, 9, 2**21 + 1j, 11], [1, 2, 3, 4], [10, 2**20 + 9]), spikefold.StoppedEarlyWarning, None),
+     ([12, 9, 2**21, 11], [1, 2, 3, 4], [10, 2**20 + 9]), spikefold.StoppedEarlyWarning, None),
     ("densify refuses", spikefold.densify, ([1 + 1j], 2**20), spikefold.SpikefoldTypeError, None),
     ("slidedot refuses", spikefold.slidedot, (np.broadcast_to(0.0, (2**20,)), [1j]),
      spikefold.SpikefoldTypeError, None),
@@ -258,6 +260,9 @@ WARNINGS = [
     ("densify:xRow", spikefold.XRowWarning, spikefold.densify, (np.array([[1.0, 3, 5]]), 2),
      [[1, 3, 5], [0.5, 1.5, 2.5]], "x is 1 by 3, a row: each of its 3 columns is a signal of one "
      "sample; to upsample one signal pass it 1-D, densify(x.ravel(), nbns)"),
+    ("pulsesum:complexInput", spikefold.ComplexInputWarning, spikefold.pulsesum,
+     ([1, 2], np.array([1, 2j]), [0, 3]), [0, 1, 1, 0],
+     "h_currents is complex: only the real parts are read; pass np.real(...) to say so"),
     ("pulsesum:hCurrentsRow", spikefold.HCurrentsRowWarning, spikefold.pulsesum,
      ([1, 2], np.array([[1.0, 2, 3]]), [0, 3]), [[0, 0, 0], [1, 2, 3], [1, 2, 3], [0, 0, 0]],
      "h_currents is 1 by 3, a row: each of its 3 columns is a waveform of one sample"),

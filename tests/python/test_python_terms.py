@@ -119,7 +119,8 @@ def test_other_warnings_speak_python():
         spikefold.densify([1.0], 2.5)
     texts = [str(w.message) for w in caught]
     assert texts[0].endswith("only its first 1 element in Fortran order is the signal and the "
-                             "other output elements are 0; pass a 1-D array or a row, x.ravel()")
+                             "other output elements are 0; pass one signal as a 1-D array, or "
+                             "signals in columns as slidedot(x, kernel, axis=0)")
     assert texts[1].endswith("; pass a 1-D array or a row, h.ravel()")
     assert "np.fix(nbns) = 2 rows" in texts[2] and "fix(" not in texts[2].replace("np.fix(", "")
     for text in texts:
