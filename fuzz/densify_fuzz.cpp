@@ -72,10 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const double factor = fuzzin::doubles(in[1])[0];
         const bool fractional = truncateToInt32(factor) >= 1 && std::trunc(factor) != factor;
-        if (result.warnings.size() != (fractional ? 1u : 0u) ||
-            (fractional && result.warnings[0].id != "densify:fractionalFactor")) {
-            fuzzin::finding("fractional factor warning missing or wrong");
+        // A fractional factor, then a row of several one-sample signals.
+        std::vector<std::string> ids, warned;
+        if (fractional) ids.push_back("densify:fractionalFactor");
+        if (static_cast<std::int32_t>(static_cast<std::uint32_t>(mxGetM(in[0]))) == 1 &&
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(mxGetN(in[0]))) > 1) {
+            ids.push_back("densify:xRow");
         }
+        for (const standin::Warning& w : result.warnings) warned.push_back(w.id);
+        if (warned != ids) fuzzin::finding("fractional factor or row warning missing or wrong");
         std::vector<double> xValues = fuzzin::doubles(in[0]);
         const DoubleMatrix x{static_cast<std::int32_t>(mxGetM(in[0])),
                              static_cast<std::int32_t>(mxGetN(in[0])), xValues.data()};

@@ -21,6 +21,16 @@ bool bound(double v) {
     return v > -2147483649.0 && v < 2147483648.0;
 }
 
+// The result's columns: the waveforms', or with one waveform column and
+// weights, the weights'.
+std::int64_t outputColumns(const std::vector<const mxArray*>& in) {
+    const auto K = static_cast<std::int32_t>(static_cast<std::uint32_t>(mxGetN(in[1])));
+    if (in.size() == 4 && K == 1) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(mxGetN(in[3])));
+    }
+    return K;
+}
+
 // The message or identifier the entry must refuse these inputs with, or ""
 // to accept them.
 std::string expectedRefusal(const std::vector<const mxArray*>& in) {
@@ -28,10 +38,11 @@ std::string expectedRefusal(const std::vector<const mxArray*>& in) {
         return "needs 3 input args:  pulsesum(spinds, h_currents, twin), or 4:  "
                "pulsesum(spinds, h_currents, twin, weights)";
     }
+    // The class of spinds before its columns.
+    if (!fuzzin::fullNumeric(in[0])) return "pulsesum:spindsNotDouble";
     if (static_cast<std::int32_t>(static_cast<std::uint32_t>(mxGetN(in[0]))) > 1) {
         return "pulsesum: Spike Times Must Be Passed in As a COLUMN Vector!!";
     }
-    if (!fuzzin::fullNumeric(in[0])) return "pulsesum:spindsNotDouble";
     if (!fuzzin::fullNumeric(in[1])) return "pulsesum:hCurrentsNotDouble";
     if (!fuzzin::fullNumeric(in[2])) return "pulsesum:twinNotDouble";
     if (!fuzzin::fits32(in[0]) || !fuzzin::fits32(in[1])) return "pulsesum:inputTooLarge";
@@ -41,7 +52,10 @@ std::string expectedRefusal(const std::vector<const mxArray*>& in) {
     if (in.size() == 4) {
         if (!fuzzin::realFullNumeric(in[3])) return "pulsesum:weightsNotRealDouble";
         const std::size_t n = mxGetN(in[0]) == 0 ? 0 : mxGetM(in[0]);
-        if (mxGetM(in[3]) != n || (mxGetN(in[3]) != 1 && mxGetN(in[3]) != mxGetN(in[1]))) {
+        // One waveform column takes any number of weight columns.
+        const std::uint64_t K = static_cast<std::uint32_t>(mxGetN(in[1]));
+        if (mxGetM(in[3]) != n ||
+            (K != 1 && mxGetN(in[3]) != 1 && static_cast<std::uint64_t>(mxGetN(in[3])) != K)) {
             return "pulsesum:weightsSize";
         }
         if (!fuzzin::fits32(in[3])) return "pulsesum:weightsTooLarge";
@@ -49,7 +63,7 @@ std::string expectedRefusal(const std::vector<const mxArray*>& in) {
     const std::vector<double> twin = fuzzin::doubles(in[2]);
     if (!bound(twin[0]) || !bound(twin[1])) return "pulsesum:twinOutOfRange";
     const std::int64_t rows = std::int64_t{truncateToInt32(twin[1])} - truncateToInt32(twin[0]) + 1;
-    const std::int64_t K = static_cast<std::int64_t>(mxGetN(in[1]));
+    const std::int64_t K = outputColumns(in);
     if (rows > kMax || (rows > 0 && rows * K > kMax)) return "pulsesum:outputTooLarge";
     return "";
 }
@@ -78,7 +92,9 @@ void giveWeightsOfTheRightSize(fuzzin::Reader& r, std::vector<const mxArray*>& i
     if (in.size() != 4 || r.byte() % 2 != 0) return;
     if (!fuzzin::fits32(in[0]) || !fuzzin::fits32(in[1])) return;
     const std::size_t n = mxGetN(in[0]) == 0 ? 0 : mxGetM(in[0]);
-    const std::size_t cols = r.byte() % 2 == 0 ? 1 : mxGetN(in[1]);
+    // With one waveform column, any number of weight columns.
+    const std::uint8_t pick = r.byte();
+    const std::size_t cols = pick % 2 == 0 ? 1 : mxGetN(in[1]) == 1 ? 1 + pick % 7 : mxGetN(in[1]);
     if (n > 4096 || cols > 64) return;
     std::vector<double> weights(n * cols);
     for (double& w : weights) w = r.value();
@@ -99,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t0 = truncateToInt32(fuzzin::doubles(in[2])[0]);
         t1 = truncateToInt32(fuzzin::doubles(in[2])[1]);
         rows = std::max<std::int64_t>(std::int64_t{t1} - t0 + 1, 0);
-        if (rows * static_cast<std::int64_t>(mxGetN(in[1])) > fuzzin::kLargestResult) {
+        if (rows * outputColumns(in) > fuzzin::kLargestResult) {
             standin::releaseAll();
             return 0;
         }
@@ -113,8 +129,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<double> hValues = fuzzin::doubles(in[1]);
         const DoubleMatrix s{mxGetN(in[0]) == 0 ? 0 : static_cast<std::int32_t>(mxGetM(in[0])), 1,
                              spikeValues.data()};
-        const DoubleMatrix h{static_cast<std::int32_t>(mxGetM(in[1])),
-                             static_cast<std::int32_t>(mxGetN(in[1])), hValues.data()};
+        // One waveform for K weight columns: the waveform repeated.
+        const auto K = static_cast<std::int32_t>(outputColumns(in));
+        if (static_cast<std::int64_t>(mxGetN(in[1])) != K) {
+            const std::vector<double> one = hValues;
+            hValues.clear();
+            for (std::int32_t j = 0; j < K; ++j)
+                hValues.insert(hValues.end(), one.begin(), one.end());
+        }
+        const DoubleMatrix h{static_cast<std::int32_t>(mxGetM(in[1])), K, hValues.data()};
         std::vector<double> want(static_cast<std::size_t>(rows * h.cols), 0.0);
         const DoubleMatrix wanted{static_cast<std::int32_t>(rows), h.cols, want.data()};
         if (in.size() == 4) {
@@ -126,17 +149,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             plain::spikeCurrents(s, h, t0, t1, wanted);
         }
         fuzzin::checkResult(result, rows, h.cols, want);
-        if (rows > 0 && h.rows > 0 && h.cols > 0 && h.rows <= 64) {
+        // The warnings of the inputs, in their order (complex inputs, a
+        // waveform row), and the stop's.
+        std::vector<std::string> ids;
+        for (int i = 0; i < 3; ++i) {
+            if (mxIsComplex(in[static_cast<std::size_t>(i)])) {
+                ids.push_back("pulsesum:complexInput");
+                break;
+            }
+        }
+        if (mxGetM(in[1]) == 1 && static_cast<std::int32_t>(mxGetN(in[1])) > 1) {
+            ids.push_back("pulsesum:hCurrentsRow");
+        }
+        std::vector<std::string> stops;
+        for (const standin::Warning& w : result.warnings) {
+            if (w.id == "pulsesum:stoppedEarly") stops.push_back(w.id);
+        }
+        std::vector<std::string> others;
+        for (const standin::Warning& w : result.warnings) {
+            if (w.id != "pulsesum:stoppedEarly") others.push_back(w.id);
+        }
+        if (others != ids) fuzzin::finding("input warnings missing or wrong");
+        // The stop is counted over the waveforms given (one for K weight
+        // columns, K = 0 too).
+        if (rows > 0 && h.rows > 0 && mxGetN(in[1]) > 0 && h.rows <= 64) {
             const std::vector<double> times(s.data, s.data + s.rows);
             const std::int64_t lost = plain::spikesLostAfterStop(times, h.rows, t0, t1);
-            const bool warned =
-                result.warnings.size() == 1 && result.warnings[0].id == "pulsesum:stoppedEarly";
-            if (lost >= 0 && warned != (lost > 0)) {
+            if (lost >= 0 && !stops.empty() != (lost > 0)) {
                 fuzzin::finding("stopped-early warning missing or wrong");
             }
-            if (result.warnings.size() > 1) fuzzin::finding("more than one warning");
-        } else if (!result.warnings.empty()) {
-            fuzzin::finding("a warning where nothing could be left out");
+            if (stops.size() > 1) fuzzin::finding("more than one stopped-early warning");
+        } else if (!stops.empty()) {
+            fuzzin::finding("a stopped-early warning where nothing could be left out");
         }
     }
     standin::releaseAll();

@@ -31,7 +31,10 @@ DoubleMatrix view(const mxArray* a, std::vector<double>& values) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzzin::Reader r(data, size);
-    const std::vector<const mxArray*> in = fuzzin::inputs(r, 2, {true, true, false, false});
+    std::vector<const mxArray*> in = fuzzin::inputs(r, 2, {true, true, false, false});
+    // The two-input form: the shape and dim arguments have tests of their
+    // own (a third input here would be read as a shape).
+    if (in.size() > 2) in.resize(2);
     const std::string refusal = expectedRefusal(in);
     const standin::Result result = standin::call(mexFunction, in);
     fuzzin::checkHostContract(result, !refusal.empty());

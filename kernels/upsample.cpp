@@ -490,6 +490,11 @@ SPIKEFOLD_INLINE Index scaleRowRuns(const double* __restrict x, double w, double
         }
         if constexpr (Lanes > 2) j = scaleRowRuns<Lanes / 2>(x, w, y, j, j1);
     }
+#else
+    static_cast<void>(x);
+    static_cast<void>(w);
+    static_cast<void>(y);
+    static_cast<void>(j1);
 #endif
     return j;
 }
@@ -517,6 +522,13 @@ SPIKEFOLD_INLINE Index mixRowRuns(const double* __restrict cur, const double* __
         }
         if constexpr (Lanes > 2) j = mixRowRuns<Lanes / 2>(cur, prev, a, b, y, j, j1);
     }
+#else
+    static_cast<void>(cur);
+    static_cast<void>(prev);
+    static_cast<void>(a);
+    static_cast<void>(b);
+    static_cast<void>(y);
+    static_cast<void>(j1);
 #endif
     return j;
 }

@@ -184,7 +184,6 @@ void host::moduleEntry(host::Call& call) {
                         "pulsesum: Spike Times Must Be Passed in As a COLUMN Vector!!");
     }
     checkInputs(call);
-    warnOfComplexInputs(call);
     const bool weighted = call.inputCount() == 4;
     if (weighted) {
         checkWeights(call);
@@ -208,6 +207,7 @@ void host::moduleEntry(host::Call& call) {
                         "2^31 - 1 elements");
     }
 
+    warnOfComplexInputs(call);
     warnOfARow(call, hCurrents);
     warnOfLostSpikes(call, spinds, hCurrents, t0, t1, weighted);
 

@@ -4,6 +4,7 @@
 // columns and one, factors 1 to 17, samples with NaN, infinities, signed
 // zeros and subnormals among them.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,11 +115,17 @@ TEST_P(UpsamplePieces, EveryCutOnEveryThreadCountGivesTheOneThreadBits) {
             const std::vector<double> x = samples(shape, start++);
             const std::vector<double> want = plainLoop(x, shape, nb);
             ASSERT_TRUE(sameBits(oneThread(GetParam(), x, shape, nb), want));
+            // Every cut in reverse on one thread; on threads, each cut at
+            // one count, the counts taking turns from factor to factor (the
+            // pieces do not change with the count, and every count meets
+            // every cut and shape across the factors).
+            int turn = nb;
             for (const Cut& cut : cuts) {
                 ASSERT_TRUE(sameBits(backwards(GetParam(), x, shape, nb, cut), want))
                     << cut.columnsPerPiece << " columns, " << cut.pairsPerPiece
                     << " pairs per piece, last piece first";
-                for (int threads : kThreadCounts) {
+                const int threads = kThreadCounts[turn++ % std::size(kThreadCounts)];
+                {
                     SCOPED_TRACE(std::to_string(cut.columnsPerPiece) + " columns, " +
                                  std::to_string(cut.pairsPerPiece) + " pairs per piece, " +
                                  std::to_string(threads) + " threads");

@@ -6,6 +6,7 @@
 // factors 1 to 17, samples with NaN, infinities, signed zeros and
 // subnormals among them; nothing outside y's rows of the range is written.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -151,11 +152,15 @@ TEST_P(UpsampleRowMajor, EveryShapeAndCutGivesThePlainLoopsBits) {
             const std::vector<double> x = byRows(columns, shape);
             const std::vector<double> want = plainLoop(columns, shape, nb);
             ASSERT_TRUE(sameBits(whole(GetParam(), x, shape, nb), want));
+            // Every cut in reverse on one thread; on threads, each cut at
+            // one count, the counts taking turns from factor to factor.
+            int turn = nb;
             for (const Cut& cut : cuts) {
                 SCOPED_TRACE(std::to_string(cut.columnsPerPiece) + " columns, " +
                              std::to_string(cut.pairsPerPiece) + " pairs per piece");
                 ASSERT_TRUE(sameBits(backwards(GetParam(), x, shape, nb, cut), want));
-                for (int threads : kThreadCounts) {
+                const int threads = kThreadCounts[turn++ % std::size(kThreadCounts)];
+                {
                     SCOPED_TRACE(std::to_string(threads) + " threads");
                     ASSERT_TRUE(sameBits(onThreads(GetParam(), x, shape, nb, threads, &cut), want));
                 }

@@ -11,7 +11,11 @@ function test_range_memory()
     fprintf('range memory: skipped under a sanitizer, which holds freed memory back\n');
     return;
   end
-  state = warning('off', 'densify:fractionalFactor');
+  % The ranges are rows: densify and pulsesum say so, every call. Each
+  % warning's own state is given back (a whole table of states given back
+  % leaves an identifier it did not hold as it was set).
+  state = [warning('off', 'densify:fractionalFactor'), warning('off', 'densify:xRow'), ...
+           warning('off', 'pulsesum:hCurrentsRow')];
   restore = onCleanup(@() warning(state));
   calls = {
     'densify',  @() densify(1:3, 2)
