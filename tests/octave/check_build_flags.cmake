@@ -1,6 +1,6 @@
 cmake_policy(SET CMP0057 NEW)
 # Checks, in the verbose logs of mkoctfile, that every compile of every module
-# got the shared flags, that the last optimisation level is the shared one,
+# got the shared flags (and that no log lies beside the modules), that the last optimisation level is the shared one,
 # and that nothing asked for fast math.
 set(wanted_opt "")
 foreach(flag IN LISTS FLAGS)
@@ -8,6 +8,14 @@ foreach(flag IN LISTS FLAGS)
     set(wanted_opt "${flag}")
   endif()
 endforeach()
+# The logs stay out of the modules' own folder, which users add to their
+# path.
+if(MODULE_DIR)
+  file(GLOB stray "${MODULE_DIR}/*.build.log*")
+  if(stray)
+    message(FATAL_ERROR "build logs beside the modules: ${stray}")
+  endif()
+endif()
 foreach(module IN LISTS MODULES)
   set(log "${LOG_DIR}/${module}.build.log")
   if(NOT EXISTS "${log}")
