@@ -197,7 +197,10 @@ try
     set(ax, 'ytick', [-1 0 1], 'xticklabel', {});
     ylabel(ax, 'stimulus');
     title(ax, 'A   Stimulus: one value every 10 ms, upsampled to 10 kHz');
-    labels(ax, span, [0.6 -0.4], {'upsampled', 'given values'}, {blue, 'k'});
+    % densify ramps to 0 past the first and the last value: the slopes at
+    % 0 and 1000 ms are its edges, not the stimulus.
+    labels(ax, span, [0.95 0.55 0.15 -0.55], ...
+           {'upsampled,', 'ramping to 0', 'past both ends', 'given values'}, {blue, blue, blue, 'k'});
 
     % B: the two spike trains, one row each.
     ax = axes('position', [left 0.64 width 0.09]);
@@ -206,7 +209,8 @@ try
     ticks(ax, d.inI * d.ms, 1, red);
     hold(ax, 'off');
     setAxes(ax, span, [0.4 2.6]);
-    set(ax, 'ytick', [1 2], 'yticklabel', {'inhibitory', 'excitatory'}, 'xticklabel', {});
+    % No time ticks: they would run into the title of C below.
+    set(ax, 'ytick', [1 2], 'yticklabel', {'inhibitory', 'excitatory'}, 'xtick', []);
     title(ax, sprintf('B   Spikes: %d excitatory, following the stimulus; %d inhibitory', ...
                       numel(d.inE), numel(d.inI)));
 
@@ -242,9 +246,9 @@ try
     ylabel(ax, 'rate (Hz)');
     title(ax, sprintf('D   Excitatory rate, estimated from the spikes (Gaussian, sd %d ms)', ...
                       round(d.sd * d.ms)));
-    labels(ax, span, top * [0.9 0.72 0.45 0.27 0.09], ...
-           {'rate that drew them', '(dashed)', 'estimate', '(dotted: kernel cut', 'short at the end)'}, ...
-           {grey, grey, blue, blue, blue});
+    labels(ax, span, top * [0.95 0.8 0.65 0.4 0.25 0.1], ...
+           {'rate that drew them', '(dashed; A''s ramps', 'at the ends)', 'estimate', ...
+            '(dotted: kernel cut', 'short at the end)'}, {grey, grey, grey, blue, blue, blue});
 
     % The PDF is a page of 800 x 600 points (11.1 x 8.3 inches): gnuplot's
     % pdfcairo draws text and lines at half their size, so on half the
