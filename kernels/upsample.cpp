@@ -449,6 +449,9 @@ WorkPieces upsamplePieces(UpsampleWork& work, SimdPath path, const ConstDoubleMa
         return upsamplePiecesOf(work, path, x, plan, y, 1, 1);
     }
     const std::int64_t N = x.cols, M = x.rows, R = plan.outRows;
+    if (R * N < kThreadedFromTerms) {
+        return upsamplePiecesOf(work, path, x, plan, y, N, M);  // one piece, at once
+    }
     const std::int64_t block = columnBlock(R);
     const std::int64_t columnUnits = (N + block - 1) / block;
     const std::int64_t pairUnits = std::max<std::int64_t>(1, (M - 1) / kUpsamplePiecePairs);
