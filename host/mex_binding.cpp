@@ -21,7 +21,7 @@
 // its libraries, so it asks for an interrupt as Octave's own compiled
 // functions do. MATLAB's builds include no Octave header.
 #if defined(HAVE_OCTAVE)
-#include <octave/quit.h>
+#include "host/octave_interrupt.hpp"
 #endif
 
 // The entry the host looks up, defined at the end of this file: the one
@@ -213,31 +213,14 @@ void Call::reportWarning(const char* id, const char* message) {
 }
 
 #if defined(HAVE_OCTAVE)
-// In Octave: its documented check for compiled code, OCTAVE_QUIT
-// (octave_quit()), which has Octave handle a caught signal and throws
-// octave::interrupt_exception for a Ctrl-C. The exception is kept, not let
-// through the pieces' run, and thrown again by reportInterrupt once the
-// threads are joined; a signal handled without one lets the call go on.
+// In Octave: its own check, kept until the threads are joined
+// (host/octave_interrupt.hpp).
 bool Call::interruptPending() {
-    CallRecord& c = mexRecord(binding_);
-    if (c.interrupt) return true;
-    try {
-        octave_quit();
-    } catch (...) {
-        c.interrupt = std::current_exception();
-        return true;
-    }
-    return false;
+    return octaveinterrupt::pending(mexRecord(binding_).interrupt);
 }
 
 void Call::reportInterrupt() {
-    CallRecord& c = mexRecord(binding_);
-    if (c.interrupt) {
-        std::exception_ptr interrupt = c.interrupt;
-        c.interrupt = nullptr;
-        std::rethrow_exception(interrupt);
-    }
-    throw octave::interrupt_exception();
+    octaveinterrupt::rethrow(mexRecord(binding_).interrupt);
 }
 
 // Octave sets no bound of its own on a module's threads.

@@ -9,7 +9,6 @@
 // real parts of a complex input are copied, since Octave stores them
 // interleaved.
 #include <octave/oct.h>
-#include <octave/quit.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +21,7 @@
 #include "host/call.hpp"
 #include "host/export.hpp"
 #include "host/huge_pages.hpp"
+#include "host/octave_interrupt.hpp"
 #include "module_help.hpp"  // kModuleHelp, the help text, generated per module
 
 #if !defined(SPIKEFOLD_MODULE)
@@ -221,34 +221,14 @@ void Call::reportWarning(const char* id, const char* message) {
     warning_with_id(id, "%s: %s", kModuleName, afterModuleName(message, kModuleName));
 }
 
-// Octave's documented check for compiled code, OCTAVE_QUIT (octave_quit()):
-// where a signal was caught, it has Octave handle it, and a Ctrl-C throws
-// octave::interrupt_exception. Thrown here, it would leave the pieces'
-// threads running; it is kept and thrown again by reportInterrupt, after
-// they are joined. A signal Octave handles without an exception lets the
-// call go on.
+// Octave's own check, kept until the threads are joined
+// (host/octave_interrupt.hpp).
 bool Call::interruptPending() {
-    CallRecord& c = oct(binding_);
-    if (c.interrupt) return true;
-    try {
-        octave_quit();
-    } catch (...) {
-        c.interrupt = std::current_exception();
-        return true;
-    }
-    return false;
+    return octaveinterrupt::pending(oct(binding_).interrupt);
 }
 
-// The interrupt as Octave threw it: the interpreter ends the call as it ends
-// any interrupted builtin (no result assigned, back to the prompt).
 void Call::reportInterrupt() {
-    CallRecord& c = oct(binding_);
-    if (c.interrupt) {
-        std::exception_ptr interrupt = c.interrupt;
-        c.interrupt = nullptr;
-        std::rethrow_exception(interrupt);
-    }
-    throw octave::interrupt_exception();
+    octaveinterrupt::rethrow(oct(binding_).interrupt);
 }
 
 // Octave sets no bound of its own on a compiled function's threads.

@@ -420,9 +420,14 @@ void runUpsamplePiece(const void* plan, std::int64_t piece) {
 
 }  // namespace
 
-WorkPieces upsamplePiecesOf(UpsampleWork& work, SimdPath path, const ConstDoubleMatrix& x,
-                            const UpsamplePlan& plan, const DoubleMatrix& y,
-                            std::int64_t columnsPerPiece, std::int64_t pairsPerPiece) {
+namespace {
+
+// The work of either layout cut into ranges of columnsPerPiece columns by
+// pairsPerPiece sample pairs, each a piece run by run.
+template <class Work, class X, class Y>
+WorkPieces cutInto(Work& work, SimdPath path, const X& x, const UpsamplePlan& plan, const Y& y,
+                   std::int64_t columnsPerPiece, std::int64_t pairsPerPiece,
+                   void (*run)(const void*, std::int64_t)) {
     work.path = path;
     work.x = x;
     work.plan = plan;
@@ -438,9 +443,17 @@ WorkPieces upsamplePiecesOf(UpsampleWork& work, SimdPath path, const ConstDouble
     work.columnPieces = (N + work.columnsPerPiece - 1) / work.columnsPerPiece;
     work.pairPieces = pairs < 1 ? 1 : (pairs + work.pairsPerPiece - 1) / work.pairsPerPiece;
     pieces.count = work.columnPieces * work.pairPieces;
-    pieces.run = runUpsamplePiece;
+    pieces.run = run;
     pieces.plan = &work;
     return pieces;
+}
+
+}  // namespace
+
+WorkPieces upsamplePiecesOf(UpsampleWork& work, SimdPath path, const ConstDoubleMatrix& x,
+                            const UpsamplePlan& plan, const DoubleMatrix& y,
+                            std::int64_t columnsPerPiece, std::int64_t pairsPerPiece) {
+    return cutInto(work, path, x, plan, y, columnsPerPiece, pairsPerPiece, runUpsamplePiece);
 }
 
 WorkPieces upsamplePieces(UpsampleWork& work, SimdPath path, const ConstDoubleMatrix& x,
@@ -639,24 +652,8 @@ WorkPieces upsampleRowMajorPiecesOf(UpsampleRowMajorWork& work, SimdPath path,
                                     const ConstRowMajorMatrix& x, const UpsamplePlan& plan,
                                     const RowMajorMatrix& y, std::int64_t columnsPerPiece,
                                     std::int64_t pairsPerPiece) {
-    work.path = path;
-    work.x = x;
-    work.plan = plan;
-    work.y = y;
-    WorkPieces pieces;
-    if (plan.factor < 1 || x.cols <= 0 || x.rows <= 0) {
-        return pieces;  // nothing to write
-    }
-    const std::int64_t N = x.cols, pairs = std::int64_t{x.rows} - 1;
-    work.columnsPerPiece = std::max<std::int64_t>(1, std::min<std::int64_t>(columnsPerPiece, N));
-    work.pairsPerPiece =
-        std::max<std::int64_t>(1, std::min(pairsPerPiece, std::max<std::int64_t>(pairs, 1)));
-    work.columnPieces = (N + work.columnsPerPiece - 1) / work.columnsPerPiece;
-    work.pairPieces = pairs < 1 ? 1 : (pairs + work.pairsPerPiece - 1) / work.pairsPerPiece;
-    pieces.count = work.columnPieces * work.pairPieces;
-    pieces.run = runUpsampleRowMajorPiece;
-    pieces.plan = &work;
-    return pieces;
+    return cutInto(work, path, x, plan, y, columnsPerPiece, pairsPerPiece,
+                   runUpsampleRowMajorPiece);
 }
 
 WorkPieces upsampleRowMajorPieces(UpsampleRowMajorWork& work, SimdPath path,
