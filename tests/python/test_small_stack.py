@@ -22,6 +22,7 @@ w1 = rng.standard_normal((dense.size, 1))
 w10 = rng.standard_normal((dense.size, 10))
 ws = rng.standard_normal((sparse.size, 1))
 signal = rng.standard_normal(20000)
+channels = np.asfortranarray(rng.standard_normal((5000, 6)))
 CASES = {
     "densify": lambda: spikefold.densify(rng_x, 7),
     "slidedot short kernel": lambda: spikefold.slidedot(signal, signal[:9]),
@@ -34,6 +35,12 @@ CASES = {
     "weighted columns together": lambda: spikefold.pulsesum(dense, h10, [0, 19999], w10),
     "weighted one weight, ten columns": lambda: spikefold.pulsesum(dense, h10, [0, 19999], w1),
     "weighted blocks": lambda: spikefold.pulsesum(sparse, long_h, [0, 199999], ws),
+    "one waveform, ten weight columns": lambda: spikefold.pulsesum(dense, h1, [0, 19999], w10),
+    "densify, C-ordered": lambda: spikefold.densify(np.ascontiguousarray(rng_x), 7),
+    "slidedot full": lambda: spikefold.slidedot(signal, signal[:512], mode="full"),
+    "slidedot channels in columns": lambda: spikefold.slidedot(channels, signal[:64], axis=0),
+    "slidedot channels in rows": lambda: spikefold.slidedot(channels.T.copy(), signal[:64],
+                                                            mode="same", axis=1),
 }
 rng_x = rng.standard_normal((3000, 5))
 
@@ -61,5 +68,5 @@ def test_every_module_completes_on_a_64_kib_thread_with_its_bits():
                           stderr=subprocess.PIPE, text=True, timeout=600)
     assert done.returncode == 0, (done.returncode, done.stdout, done.stderr)
     lines = done.stdout.strip().splitlines()
-    assert len(lines) == 11, done.stdout
+    assert len(lines) == 16, done.stdout
     assert all(line.endswith(" same") for line in lines), done.stdout
