@@ -6,6 +6,8 @@
 #include "kernels/simd_paths.hpp"
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 #include "kernels/macos_avx512.hpp"
 
@@ -47,10 +49,26 @@ bool simdPathAvailable(SimdPath path) {
     return (available & bitOf(path)) != 0;
 }
 
+int widestAutomaticRow() {
+    static const int widest = [] {
+        const char* name = std::getenv("SPIKEFOLD_WIDEST_PATH");
+        if (name != nullptr) {
+            for (int row = 0; row < kSimdPathCount; ++row) {
+                if (std::strcmp(name, kNames[row]) == 0) return row;
+            }
+        }
+        return kSimdPathCount - 1;
+    }();
+    return widest;
+}
+
 SimdPath simdPathForElements(std::int64_t elements) {
+    const int widest = widestAutomaticRow();
+    if (widest == static_cast<int>(SimdPath::Scalar)) return SimdPath::Scalar;
     SimdPath chosen = SimdPath::Portable;
     for (SimdPath path : kAllSimdPaths) {
-        if (simdPathAvailable(path) && elements > kChosenAbove[static_cast<int>(path)]) {
+        if (static_cast<int>(path) <= widest && simdPathAvailable(path) &&
+            elements > kChosenAbove[static_cast<int>(path)]) {
             chosen = path;
         }
     }

@@ -85,7 +85,14 @@ bool simdPathAvailable(SimdPath path);
 // The path the automatic choice takes for an input of `elements` elements
 // (each kernel counts its own: output elements, signal length): the last
 // available row worth entering for it, the portable path for small inputs.
+// SPIKEFOLD_WIDEST_PATH, where it names a row ("scalar", "portable",
+// "avx2", "avx512"), keeps the choice to that row and the ones before it
+// ("scalar": the scalar path for every input), read once per process: the
+// same bits on every path, so that a user or a test can run any of them.
 SimdPath simdPathForElements(std::int64_t elements);
+
+// The row SPIKEFOLD_WIDEST_PATH names, the last row where it names none.
+int widestAutomaticRow();
 
 // The widest available path: the choice for the largest inputs.
 SimdPath bestSimdPath();

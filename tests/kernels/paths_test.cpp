@@ -109,6 +109,30 @@ TEST(SimdPaths, TheAutomaticChoiceTakesTheWidestPathWorthEntering) {
     EXPECT_EQ(simdPathName(simdPathForElements(kSmallInput + 1)), expected.back());
 }
 
+// SPIKEFOLD_WIDEST_PATH keeps the automatic choice to the row it names and
+// those before it; unset, or naming no row, it keeps nothing. The tests run
+// this once per row with the variable set, and once without.
+TEST(SimdPaths, TheWidestPathSettingHoldsTheChoice) {
+    const char* name = std::getenv("SPIKEFOLD_WIDEST_PATH");
+    int named = kSimdPathCount - 1;
+    for (int row = 0; name != nullptr && row < kSimdPathCount; ++row) {
+        if (std::string(name) == simdPathName(kAllSimdPaths[row])) named = row;
+    }
+    EXPECT_EQ(widestAutomaticRow(), named);
+    for (std::int64_t count : {std::int64_t{0}, kSmallInput + 1, std::int64_t{1} << 40}) {
+        const SimdPath chosen = simdPathForElements(count);
+        EXPECT_LE(static_cast<int>(chosen), named) << count;
+        EXPECT_TRUE(simdPathAvailable(chosen)) << count;
+        if (named == static_cast<int>(SimdPath::Scalar)) {
+            EXPECT_EQ(chosen, SimdPath::Scalar) << count;
+        }
+    }
+    // The named row where this machine has it, for the largest inputs.
+    if (named > static_cast<int>(SimdPath::Scalar) && simdPathAvailable(kAllSimdPaths[named])) {
+        EXPECT_EQ(static_cast<int>(simdPathForElements(std::int64_t{1} << 40)), named);
+    }
+}
+
 // ---- every kernel on every row ---------------------------------------------
 //
 // Each kernel's With() on every row of the table, those this build or CPU

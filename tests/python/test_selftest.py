@@ -7,7 +7,10 @@ grammar."""
 
 import doctest
 import importlib.util
+import os
 import pathlib
+import subprocess
+import sys
 
 import pytest
 
@@ -129,3 +132,14 @@ def test_the_docstring_example_holds():
     assert attempted >= 2 and failed == 0
     for section in ("Parameters", "Returns", "Raises", "Examples"):
         assert section in spikefold.selftest.__doc__
+
+
+# The self-test with the automatic choice held to each row of the path table
+# (SPIKEFOLD_WIDEST_PATH, read once per process: a child interpreter each).
+@pytest.mark.parametrize("path", ["scalar", "portable", "avx2", "avx512"])
+def test_the_selftest_passes_on_every_path(path):
+    env = dict(os.environ, SPIKEFOLD_WIDEST_PATH=path)
+    done = subprocess.run([sys.executable, "-c", "import spikefold; print(spikefold.selftest())"],
+                          env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          timeout=600)
+    assert done.returncode == 0 and done.stdout.strip() == "True", done.stderr
