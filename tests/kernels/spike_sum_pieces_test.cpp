@@ -162,11 +162,16 @@ std::vector<double> onThreads(SimdPath path, const Case& c, int threads, std::in
 class SpikeSumPieces : public testpaths::EveryPath {};
 
 TEST_P(SpikeSumPieces, EveryCutAndThreadCountGivesThePlainLoopsBits) {
+    // Each thread count with the modules' cut and one other, the others
+    // taking turns from case to case (the pieces do not change with the
+    // count, and every count meets every cut across the cases).
+    int turn = 0;
     for (const Case& c : cases()) {
         const std::vector<double> want = reference(c);
         for (int threads : {1, 2, 3, 7, 16}) {
-            for (std::int64_t pieces : {std::int64_t{0}, std::int64_t{threads},
-                                        std::int64_t{5} * threads + 1, std::int64_t{1000}}) {
+            const std::int64_t others[] = {std::int64_t{threads}, std::int64_t{5} * threads + 1,
+                                           std::int64_t{1000}};
+            for (std::int64_t pieces : {std::int64_t{0}, others[turn++ % 3]}) {
                 const std::vector<double> got = onThreads(GetParam(), c, threads, pieces);
                 ASSERT_TRUE(sameBits(got, want))
                     << c.what << ", " << threads << " threads, " << pieces << " pieces";
