@@ -61,6 +61,15 @@ mingw=(-DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake "${cross
 # them out.
 # shellcheck disable=SC2034
 not_in_host='octave\.(host_build|package)'
+# Checks that read only the source tree, the same in every folder: run in
+# build/ alone. The sanitized builds leave out run_all too, which runs the
+# Octave test files they already run one by one again in one process.
+# shellcheck disable=SC2034
+source_once='octave\.matlab_syntax|manifest\.readers_agree|matlab\.mex_arguments'
+# shellcheck disable=SC2034
+not_in_host_once="$not_in_host|$source_once"
+# shellcheck disable=SC2034
+sanitized_once="$source_once|octave\.mex\.run_all"
 
 # The table, one configuration a row, its fields split by '|':
 #   NAME      what tools/test.sh NAME runs
@@ -80,18 +89,18 @@ table=$(
 lint                 | -                          | -       | cpu             | | tools/lint-workflows.sh | the GitHub Actions workflows, linted with actionlint
 format               | -                          | -       | cpu             | | tools/check-format.sh | the C++ and CMake sources as clang-format-19 and cmake-format leave them
 default              | build                      | -       | cpu             | -DSPIKEFOLD_WERROR=ON | run_ctest | every test: host-free, entry, Octave (.mex and .oct), in-host build, package, demonstration
-native               | build-native               | -       | cpu             | -DSPIKEFOLD_WERROR=ON "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host" | the same with the compiler's defaults plus -O3 -march=native
-portable             | build-portable             | -       | scalar portable | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_PORTABLE_FALLBACK=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host" | the kernels without GCC vector types (the portable fallback)
-arm64                | build-arm64                | -       | scalar portable | "${arm64[@]}" | run_ctest | host-free tests, cross-built for arm64 with GCC, under qemu-user
-arm64-fast           | build-arm64-fast           | -       | scalar portable | "${arm64[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest | the same with -O3 -ffp-contract=fast
-arm64-clang          | build-arm64-clang          | -       | scalar portable | "${arm64_clang[@]}" | run_ctest | host-free tests, cross-built for arm64 with Clang, under qemu-user
-arm64-clang-fast     | build-arm64-clang-fast     | -       | scalar portable | "${arm64_clang[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest | the same with -O3 -ffp-contract=fast
-arm64-clang-portable | build-arm64-clang-portable | -       | scalar portable | "${arm64_clang[@]}" -DSPIKEFOLD_PORTABLE_FALLBACK=ON | run_ctest | the arm64 Clang build of the portable fallback
-mingw                | build-mingw                | -       | cpu             | "${mingw[@]}" | wine_prefix && run_ctest | host-free tests, cross-built with MinGW-w64 GCC, under wine
-sanitize             | build-sanitize             | -       | cpu             | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest | every module, the Octave ones too, with ASan and UBSan (GCC)
-clang                | build-clang                | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON | run_ctest -E "$not_in_host" | with Clang, the project's flags, the benchmark built too
-clang-native         | build-clang-native         | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host" | with Clang, -O3 -march=native
-clang-sanitize       | build-clang-sanitize       | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest | with Clang, ASan and UBSan with Clang's own runtime
+native               | build-native               | -       | cpu             | -DSPIKEFOLD_WERROR=ON "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host_once" | the same with the compiler's defaults plus -O3 -march=native
+portable             | build-portable             | -       | scalar portable | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_PORTABLE_FALLBACK=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host_once" | the kernels without GCC vector types (the portable fallback)
+arm64                | build-arm64                | -       | scalar portable | "${arm64[@]}" | run_ctest -E "$source_once" | host-free tests, cross-built for arm64 with GCC, under qemu-user
+arm64-fast           | build-arm64-fast           | -       | scalar portable | "${arm64[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest -E "$source_once" | the same with -O3 -ffp-contract=fast
+arm64-clang          | build-arm64-clang          | -       | scalar portable | "${arm64_clang[@]}" | run_ctest -E "$source_once" | host-free tests, cross-built for arm64 with Clang, under qemu-user
+arm64-clang-fast     | build-arm64-clang-fast     | -       | scalar portable | "${arm64_clang[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest -E "$source_once" | the same with -O3 -ffp-contract=fast
+arm64-clang-portable | build-arm64-clang-portable | -       | scalar portable | "${arm64_clang[@]}" -DSPIKEFOLD_PORTABLE_FALLBACK=ON | run_ctest -E "$source_once" | the arm64 Clang build of the portable fallback
+mingw                | build-mingw                | -       | cpu             | "${mingw[@]}" | wine_prefix && run_ctest -E "$source_once" | host-free tests, cross-built with MinGW-w64 GCC, under wine
+sanitize             | build-sanitize             | -       | cpu             | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$sanitized_once" | every module, the Octave ones too, with ASan and UBSan (GCC)
+clang                | build-clang                | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON | run_ctest -E "$not_in_host_once" | with Clang, the project's flags, the benchmark built too
+clang-native         | build-clang-native         | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host_once" | with Clang, -O3 -march=native
+clang-sanitize       | build-clang-sanitize       | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$sanitized_once" | with Clang, ASan and UBSan with Clang's own runtime
 fuzz                 | build-fuzz                 | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_FUZZ=ON -DSPIKEFOLD_TESTS=OFF -DSPIKEFOLD_FUZZ_SECONDS="${SPIKEFOLD_FUZZ_SECONDS:-30}" | run_ctest -j3 | each libFuzzer target for a bounded time over its corpus
 EOF
 )
