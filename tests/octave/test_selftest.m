@@ -43,6 +43,13 @@ function test_selftest()
     'a NaN of another sign',     'densify_specials_lone_column', '7ff8000000000000', 'fff8000000000000', true
     'a NaN of another payload',  'slidedot_specials',            '7ff8000000000000', '7ff8000000000123', true
   };
+  % The altered files test the self-test's own reading and judging, not the
+  % modules: a sanitizer's build, where each run of the file is ten times
+  % slower, leaves them to the other builds.
+  if (~isempty(strfind(getenv('LD_PRELOAD'), 'san')))
+    fprintf('selftest: the shipped file passes; altered files left to the builds without a sanitizer\n');
+    return;
+  end
   tmp = [tempname() '.txt'];
   cleanup = onCleanup(@() delete(tmp));
   for i = 1:size(changes, 1)
