@@ -80,24 +80,24 @@ SPECIALS = [0.0, -0.0, TINY, -TINY, SUBNORMAL, math.inf, -math.inf, math.nan, QN
             NEGATIVE_NAN, 1.7976931348623157e308, -1e300, 1.5, -2.25, 1e-310]
 
 
-def seq(n, seed=0, scale=37.0):
+def seq(n, shift=0, scale=37.0):
     """n values in [-27, 27] that need rounding: whole numbers over 37."""
-    return [((i * 7919 + seed * 104729) % 2003 - 1001) / scale for i in range(n)]
+    return [((i * 7919 + shift * 104729) % 2003 - 1001) / scale for i in range(n)]
 
 
-def ints(n, low, high, seed=0):
+def ints(n, low, high, shift=0):
     """n whole numbers in [low, high]."""
     span = high - low + 1
-    return [low + (i * 7919 + seed * 104729) % span for i in range(n)]
+    return [low + (i * 7919 + shift * 104729) % span for i in range(n)]
 
 
-def train(n, start, step, seed=0):
+def train(n, start, step, shift=0):
     """n ascending spike times from start, step apart on average, some
     fractional, some sharing a sample."""
     times, t = [], float(start)
     for i in range(n):
-        times.append(t + ((i * 13 + seed) % 4) / 4.0)
-        t += step * ((i * 7 + seed) % 5) / 2.0
+        times.append(t + ((i * 13 + shift) % 4) / 4.0)
+        t += step * ((i * 7 + shift) % 5) / 2.0
     return sorted(times)
 
 

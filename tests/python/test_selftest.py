@@ -6,9 +6,9 @@ NaN of another sign or payload pass, and refuses a file that breaks its
 grammar."""
 
 import doctest
-import importlib.util
 import os
 import pathlib
+import runpy
 import subprocess
 import sys
 
@@ -35,10 +35,8 @@ def test_the_package_ships_the_committed_file():
 
 
 def test_the_generator_makes_the_committed_file():
-    spec = importlib.util.spec_from_file_location("make_cases", SOURCE / "data" / "make_cases.py")
-    make_cases = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(make_cases)
-    made = make_cases.render()
+    make_cases = runpy.run_path(str(SOURCE / "data" / "make_cases.py"))
+    made = make_cases["render"]()
     assert made == COMMITTED.read_text(encoding="ascii"), (
         "data/spikefold_cases.txt is not what data/make_cases.py makes from the modules: a "
         "case's bits changed; if that is meant, regenerate the file and say so in NEWS")
