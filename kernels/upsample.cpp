@@ -405,8 +405,9 @@ void upsampleColumnRangeWith(SimdPath path, const ConstDoubleMatrix& x, const Up
 
 namespace {
 
-void runUpsamplePiece(const void* plan, std::int64_t piece) {
-    const UpsampleWork& work = *static_cast<const UpsampleWork*>(plan);
+// The columns and sample pairs of piece `piece` of either layout's cut.
+template <class Work>
+UpsampleRange rangeOfPiece(const Work& work, std::int64_t piece) {
     const std::int64_t c = piece / work.pairPieces;
     const std::int64_t p = piece % work.pairPieces;
     const std::int64_t N = work.x.cols, M = work.x.rows;
@@ -415,7 +416,12 @@ void runUpsamplePiece(const void* plan, std::int64_t piece) {
     range.j1 = static_cast<std::int32_t>(std::min(N, (c + 1) * work.columnsPerPiece));
     range.m0 = static_cast<std::int32_t>(1 + p * work.pairsPerPiece);
     range.m1 = static_cast<std::int32_t>(std::min(M, 1 + (p + 1) * work.pairsPerPiece));
-    upsampleRangeWith(work.path, work.x, work.plan, work.y, range);
+    return range;
+}
+
+void runUpsamplePiece(const void* plan, std::int64_t piece) {
+    const UpsampleWork& work = *static_cast<const UpsampleWork*>(plan);
+    upsampleRangeWith(work.path, work.x, work.plan, work.y, rangeOfPiece(work, piece));
 }
 
 }  // namespace
@@ -620,15 +626,7 @@ SPIKEFOLD_PATH_FUNCTIONS(upsampleRowMajorOn)
 
 void runUpsampleRowMajorPiece(const void* plan, std::int64_t piece) {
     const UpsampleRowMajorWork& work = *static_cast<const UpsampleRowMajorWork*>(plan);
-    const std::int64_t c = piece / work.pairPieces;
-    const std::int64_t p = piece % work.pairPieces;
-    const std::int64_t N = work.x.cols, M = work.x.rows;
-    UpsampleRange range;
-    range.j0 = static_cast<std::int32_t>(c * work.columnsPerPiece);
-    range.j1 = static_cast<std::int32_t>(std::min(N, (c + 1) * work.columnsPerPiece));
-    range.m0 = static_cast<std::int32_t>(1 + p * work.pairsPerPiece);
-    range.m1 = static_cast<std::int32_t>(std::min(M, 1 + (p + 1) * work.pairsPerPiece));
-    upsampleRowMajorRangeWith(work.path, work.x, work.plan, work.y, range);
+    upsampleRowMajorRangeWith(work.path, work.x, work.plan, work.y, rangeOfPiece(work, piece));
 }
 
 }  // namespace
