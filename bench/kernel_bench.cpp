@@ -471,9 +471,11 @@ void registerDensePulsesum() {
                 const DoubleMatrix ys{kWindow, 1, y.data()};
                 for (auto _ : state) {
                     if (weighted) {
-                        sumWeightedSpikeCurrentsWith(path, ss, hs, ws, 0, kWindow - 1, ys);
+                        sumWeightedSpikeCurrentsWith(path, SpikeSumStrategy::Automatic, ss, hs, ws,
+                                                     0, kWindow - 1, ys);
                     } else {
-                        sumSpikeCurrentsWith(path, ss, hs, 0, kWindow - 1, ys);
+                        sumSpikeCurrentsWith(path, SpikeSumStrategy::Automatic, ss, hs, 0,
+                                             kWindow - 1, ys);
                     }
                     benchmark::ClobberMemory();
                 }

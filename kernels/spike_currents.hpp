@@ -25,9 +25,10 @@
 // Every element is the sum of its terms in spike order starting from +0, each
 // term added to the element's running value and rounded. Ascending times are
 // summed in tiles of rows held in registers, each over the spikes that meet
-// it and stored once, or in cache-sized blocks of rows, each block zeroed
-// and summed in a buffer while it stays in the cache, then copied to out
-// (ascendingSumsOn says which); times in any other order one spike after
+// it and stored once (column by column, or several columns together), or in
+// cache-sized blocks of rows, each block zeroed and summed in a buffer while
+// it stays in the cache, then copied to out (ascendingSumsOn and
+// tileColumnCount say which); times in any other order one spike after
 // another, in out itself. The elements of a run of terms are summed side by
 // side in vectors, which keeps every element's sum as stated. Nothing is
 // written when t1 < t0.
@@ -43,9 +44,26 @@
 void sumSpikeCurrents(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
                       std::int32_t t0, std::int32_t t1, const DoubleMatrix& out);
 
-// The same on a chosen path (see simd_paths.hpp); an unavailable path falls
-// back to the portable one. Every path gives the same bits.
-void sumSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds,
+// How a call sums its terms. Automatic: the rule below (ascendingSumsOn,
+// tileColumnCount) for ascending times. The others ask for one strategy,
+// which a call takes where it is valid:
+//   ListOrder     one spike after another, in out itself;
+//   Blocks        ascending times in cache-sized blocks of rows;
+//   ColumnTiles   ascending times in register tiles, column by column;
+//   GroupedTiles  ascending times in register tiles of several columns
+//                 together, as many as tileColumnCount gives.
+// Times that do not ascend always go in list order; the grouped tiles go
+// column by column where the columns cannot be grouped (tileColumnCount is
+// 1, or one waveform column for K weight columns); and on a thread whose
+// stack has too little room the strategy taken gives way to the next that
+// fits, as the automatic one does (see ascendingSumsOn). Every strategy
+// gives the same bits.
+enum class SpikeSumStrategy { Automatic, ListOrder, Blocks, ColumnTiles, GroupedTiles };
+
+// The same on a chosen path (see simd_paths.hpp) and strategy; an
+// unavailable path falls back to the portable one. Every path and strategy
+// gives the same bits.
+void sumSpikeCurrentsWith(SimdPath path, SpikeSumStrategy strategy, const ConstDoubleMatrix& spinds,
                           const ConstDoubleMatrix& h_currents, std::int32_t t0, std::int32_t t1,
                           const DoubleMatrix& out);
 
@@ -68,15 +86,18 @@ void sumWeightedSpikeCurrents(const ConstDoubleMatrix& spinds, const ConstDouble
 // repeated K times. (Without weights, or with one weight column, out has
 // h_currents' columns.)
 //
-// The same on a chosen path; every path gives the same bits.
-void sumWeightedSpikeCurrentsWith(SimdPath path, const ConstDoubleMatrix& spinds,
+// The same on a chosen path and strategy; every path and strategy gives the
+// same bits.
+void sumWeightedSpikeCurrentsWith(SimdPath path, SpikeSumStrategy strategy,
+                                  const ConstDoubleMatrix& spinds,
                                   const ConstDoubleMatrix& h_currents,
                                   const ConstDoubleMatrix& weights, std::int32_t t0,
                                   std::int32_t t1, const DoubleMatrix& out);
 
 // A call of the sums above cut into pieces (kernels/work_pieces.hpp) that
 // threads may share: planSpikeSums finds the processed spikes and the
-// strategy once for the whole window and cuts the call for one thread;
+// strategy once for the whole window (on a chosen path and strategy, or
+// the automatic ones) and cuts the call for one thread;
 // cutSpikeSums cuts it again for `threads` threads (into ranges of columns,
 // or of ranges of kPieceRows rows of each column where the columns are
 // fewer than the pieces, and always so for one waveform with K weight
@@ -93,14 +114,15 @@ struct SpikeSumPlan {
     bool weighted = false;
     std::int32_t t0 = 0, t1 = -1;
     DoubleMatrix out;
-    int strategy = 0;
-    std::int64_t terms = 0;  // products and sums, for the cut
+    SpikeSumStrategy strategy = SpikeSumStrategy::ListOrder;  // the one taken
+    std::int64_t terms = 0;                                   // products and sums, for the cut
     std::int64_t columnsPerPiece = 0, rowsPerPiece = 0, rowPieces = 1, pieces = 0;
 };
-SpikeSumPlan planSpikeSums(SimdPath path, const ConstDoubleMatrix& spinds,
-                           const ConstDoubleMatrix& h_currents, const ConstDoubleMatrix* weights,
-                           std::int32_t t0, std::int32_t t1, const DoubleMatrix& out);
-// On the path the automatic choice takes for out.
+SpikeSumPlan planSpikeSums(SimdPath path, SpikeSumStrategy strategy,
+                           const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
+                           const ConstDoubleMatrix* weights, std::int32_t t0, std::int32_t t1,
+                           const DoubleMatrix& out);
+// On the path the automatic choice takes for out, by the automatic rule.
 SpikeSumPlan planSpikeSums(const ConstDoubleMatrix& spinds, const ConstDoubleMatrix& h_currents,
                            const ConstDoubleMatrix* weights, std::int32_t t0, std::int32_t t1,
                            const DoubleMatrix& out);
@@ -115,13 +137,20 @@ WorkPieces spikeSumPieces(const SpikeSumPlan& plan);
 // for `spikes` processed spikes over a window of `rows` rows and K
 // waveforms of L samples: Tiles, every tile of rows summed from +0 in
 // registers over the spikes that meet it and stored once, or Blocks, every
-// block of rows summed in a buffer that each spike adds into in turn. Tiles
-// unless there is less than one spike per 32 rows and either the waveform
-// is longer than one segment of the path's tiles (209 samples with AVX2) or
-// the tiles would go column by column (tileColumnsTogether is 1) into an
-// output of 8 to 32 MiB, which the blocks write by streaming stores (in the
-// builds with the x86-64 paths). Both give the same bits; the weighted form
-// chooses in the same way.
+// block of rows summed in a buffer that each spike adds into in turn. Both
+// give the same bits; the weighted form chooses in the same way. The rule,
+// with the path's lanes (1 scalar; 2 portable, 1 in a build without vector
+// types; 4 AVX2; 8 AVX-512; an unavailable path: the portable one's), its
+// tiles of T = 12 lanes rows and its segments of S = 1024 / lanes terms
+// (256 with AVX-512):
+//   - Tiles where spikes * 32 >= rows (at least one spike per 32 rows);
+//   - else Blocks where L + T - 1 > S (the waveform takes more than one
+//     segment: with AVX2 more than 209 samples);
+//   - else Blocks where the tiles would go column by column
+//     (tileColumnCount is 1) into an output of rows * K doubles from 2^20
+//     up to but not including 2^22 (8 to 32 MiB), which the blocks write by
+//     streaming stores (in the builds with the x86-64 paths only);
+//   - else Tiles.
 // These are the choices on a thread whose stack has room for them; a call
 // on a thread with less (threadStackRoom) takes the next that fits: tiles
 // column by column instead of together, blocks instead of tiles, one spike
@@ -135,12 +164,15 @@ AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t r
 // How many columns of the output the tiles sum together on a path (or the
 // one it falls back to), for K waveforms of L samples: the spikes that meet
 // a tile, and where their terms lie, are then found once for all of them.
-// 1 (column by column) for one column, or where the waveform is longer than
-// one segment, or where the copies of two waveforms do not fit the stack
-// space the tiles set aside for them (32 KiB, 48 KiB with AVX-512: with
-// AVX2 up to 209 samples, five columns of 100 samples); else as many as
-// fit, the K columns shared out evenly. The same bits either way.
-std::int64_t tileColumnsTogether(SimdPath path, std::int32_t L, std::int32_t K);
+// With the lanes, T and S of ascendingSumsOn: 1 (column by column) where K
+// < 2 or L + T - 1 > S; else, with the copies of one column taking span =
+// floor((L + 2 T + 2 lanes - 3) / lanes) * lanes doubles per lane and the
+// group's stack space G = 6144 doubles with AVX-512 (48 KiB), 4096 (32 KiB)
+// on the other paths, fit = floor(G / (lanes * span)) columns fit: 1 where
+// fit < 2, else the K columns shared out evenly between the fewest groups
+// of at most fit, ceil(K / ceil(K / fit)) (with AVX2 up to 209 samples;
+// five columns of 100 samples). The same bits either way.
+std::int64_t tileColumnCount(SimdPath path, std::int32_t L, std::int32_t K);
 
 // Whether sumSpikeCurrents writes every element of its out for the window
 // t0 .. t1: it does whenever t1 >= t0; a reversed window has no rows and

@@ -160,8 +160,9 @@ Case weightedPulseCase(const std::string& name, Values spikes, Values h, std::in
                     plain::spikeCurrents(view(n, 1, s), view(L, K, hs), view(n, W, ws), t0, t1,
                                          view(R, K, out));
                 } else {
-                    sumWeightedSpikeCurrentsWith(path, view(n, 1, s), view(L, K, hs),
-                                                 view(n, W, ws), t0, t1, view(R, K, out));
+                    sumWeightedSpikeCurrentsWith(path, SpikeSumStrategy::Automatic, view(n, 1, s),
+                                                 view(L, K, hs), view(n, W, ws), t0, t1,
+                                                 view(R, K, out));
                 }
                 return out;
             },

@@ -53,9 +53,9 @@ KernelCase pulseCase(std::string name, Values spikes, Values h, std::int32_t L, 
                 const std::int32_t R = t1 - t0 + 1;
                 Values out(static_cast<std::size_t>(R) * static_cast<std::size_t>(K), 0.0);
                 const auto n = static_cast<std::int32_t>(spikes.size());
-                sumSpikeCurrentsWith(path, ConstDoubleMatrix{n, 1, spikes.data()},
-                                     ConstDoubleMatrix{L, K, h.data()}, t0, t1,
-                                     DoubleMatrix{R, K, out.data()});
+                sumSpikeCurrentsWith(
+                    path, SpikeSumStrategy::Automatic, ConstDoubleMatrix{n, 1, spikes.data()},
+                    ConstDoubleMatrix{L, K, h.data()}, t0, t1, DoubleMatrix{R, K, out.data()});
                 return out;
             }};
 }

@@ -188,11 +188,13 @@ KernelCase pulsesumCase(const char* what, std::int32_t L, std::int32_t K, std::i
         const ConstDoubleMatrix sm{n, 1, sv.data()}, hm{L, K, hv.data()}, wm{n, K, wv.data()};
         const DoubleMatrix om{R, K, out.data()};
         if (weighted) {
-            path != nullptr ? sumWeightedSpikeCurrentsWith(*path, sm, hm, wm, 0, R - 1, om)
+            path != nullptr ? sumWeightedSpikeCurrentsWith(*path, SpikeSumStrategy::Automatic, sm,
+                                                           hm, wm, 0, R - 1, om)
                             : sumWeightedSpikeCurrents(sm, hm, wm, 0, R - 1, om);
         } else {
-            path != nullptr ? sumSpikeCurrentsWith(*path, sm, hm, 0, R - 1, om)
-                            : sumSpikeCurrents(sm, hm, 0, R - 1, om);
+            path != nullptr
+                ? sumSpikeCurrentsWith(*path, SpikeSumStrategy::Automatic, sm, hm, 0, R - 1, om)
+                : sumSpikeCurrents(sm, hm, 0, R - 1, om);
         }
         return out;
     };

@@ -23,6 +23,7 @@
 #include "tests/support/bits.hpp"
 #include "tests/support/paths.hpp"
 #include "tests/support/plain_loops.hpp"
+#include "tests/support/spike_strategies.hpp"
 
 using testbits::kInf;
 using testbits::kNaN;
@@ -167,15 +168,10 @@ private:
 struct PulseCase {
     const char* what;
     std::int32_t spikes, rows, L, K;
-    std::int32_t W;      // weight columns: 0 unweighted, 1 or K
-    bool ascending;      // the times start ascending (else shuffled)
-    bool wildWeights;    // some weights start infinite or NaN
-    AscendingSums sums;  // how ascending times are summed (unsorted cases: any)
-    bool grouped;        // the tiles go several columns together
+    std::int32_t W;    // weight columns: 0 unweighted, 1 or K
+    bool ascending;    // the times start ascending (else shuffled)
+    bool wildWeights;  // some weights start infinite or NaN
 };
-
-constexpr auto kTiles = AscendingSums::Tiles;
-constexpr auto kBlocks = AscendingSums::Blocks;
 
 // Spike times for a case, from t0 - L / 2 to t1 - 1: every one processed.
 std::vector<double> spikeTimes(const PulseCase& c, std::int32_t t0, std::int32_t t1) {
@@ -191,35 +187,32 @@ std::vector<double> spikeTimes(const PulseCase& c, std::int32_t t0, std::int32_t
     return s;
 }
 
-class RacingPulses : public testpaths::EveryPath {};
+class RacingPulses : public testpaths::EveryPathAndStrategy {};
 
+// Every case under every strategy (unsorted times always in list order).
 TEST_P(RacingPulses, StayInsideTheirArraysWhileTheInputsChange) {
     const PulseCase cases[] = {
-        {"tiles, one column, L 8", 20000, 40000, 8, 1, 0, true, false, kTiles, false},
-        {"tiles, one column, L 100", 20000, 40000, 100, 1, 0, true, false, kTiles, false},
-        {"tiles, several segments, two columns, L 1100", 4000, 8000, 1100, 2, 0, true, false,
-         kTiles, false},
-        {"tiles, several segments, L 1200", 4000, 8000, 1200, 1, 0, true, false, kTiles, false},
-        {"grouped tiles, 10 columns, L 20", 20000, 40000, 20, 10, 0, true, false, kTiles, true},
-        {"grouped tiles, 3 columns, L 8", 20000, 40000, 8, 3, 0, true, false, kTiles, true},
-        {"blocks, sparse, L 1500", 1000, 60000, 1500, 2, 0, true, false, kBlocks, false},
-        {"one by one, unsorted, L 50", 20000, 40000, 50, 2, 0, false, false, kTiles, false},
-        {"weighted tiles, one weight per spike, L 100", 20000, 40000, 100, 1, 1, true, false,
-         kTiles, false},
-        {"weighted tiles, dense, more reads than a block holds", 20000, 4000, 30, 1, 1, true, false,
-         kTiles, false},
-        {"weighted tiles, several segments, a weight per column", 4000, 8000, 1200, 2, 2, true,
-         false, kTiles, false},
-        {"weighted tiles, infinite and NaN weights", 20000, 40000, 100, 1, 1, true, true, kTiles,
+        {"dense, one column, L 8", 20000, 40000, 8, 1, 0, true, false},
+        {"dense, one column, L 100", 20000, 40000, 100, 1, 0, true, false},
+        {"dense, several segments, two columns, L 1100", 4000, 8000, 1100, 2, 0, true, false},
+        {"dense, several segments, L 1200", 4000, 8000, 1200, 1, 0, true, false},
+        {"dense, 10 columns, L 20", 20000, 40000, 20, 10, 0, true, false},
+        {"dense, 3 columns, L 8", 20000, 40000, 8, 3, 0, true, false},
+        {"sparse, L 1500", 1000, 60000, 1500, 2, 0, true, false},
+        {"unsorted, L 50", 20000, 40000, 50, 2, 0, false, false},
+        {"weighted, dense, one weight per spike, L 100", 20000, 40000, 100, 1, 1, true, false},
+        {"weighted, dense, more reads than a block of tiles holds", 20000, 4000, 30, 1, 1, true,
          false},
-        {"weighted grouped tiles, a weight per column", 20000, 40000, 20, 4, 4, true, false, kTiles,
+        {"weighted, several segments, a weight per column", 4000, 8000, 1200, 2, 2, true, false},
+        {"weighted, dense, infinite and NaN weights", 20000, 40000, 100, 1, 1, true, true},
+        {"weighted, dense, 4 columns, a weight per column", 20000, 40000, 20, 4, 4, true, false},
+        {"weighted, dense, 4 columns, infinite and NaN weights", 20000, 40000, 20, 4, 1, true,
          true},
-        {"weighted grouped tiles, infinite and NaN weights", 20000, 40000, 20, 4, 1, true, true,
-         kTiles, true},
-        {"weighted blocks, sparse", 1000, 60000, 1500, 1, 1, true, true, kBlocks, false},
-        {"weighted one by one, unsorted", 20000, 40000, 50, 3, 3, false, true, kTiles, false},
+        {"weighted, sparse", 1000, 60000, 1500, 1, 1, true, true},
+        {"weighted, unsorted", 20000, 40000, 50, 3, 3, false, true},
     };
-    const SimdPath path = GetParam();
+    const SimdPath path = this->path();
+    const SpikeSumStrategy strategy = this->strategy();
     for (const PulseCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::int32_t t0 = -17, t1 = t0 + c.rows - 1;
@@ -230,10 +223,6 @@ TEST_P(RacingPulses, StayInsideTheirArraysWhileTheInputsChange) {
         if (c.wildWeights) {
             for (std::size_t k = 5; k < weights.size(); k += 997) weights[k] = k % 2 ? kInf : kNaN;
         }
-        if (c.ascending) {
-            ASSERT_EQ(ascendingSumsOn(path, c.spikes, c.rows, c.L, c.K), c.sums);
-            ASSERT_EQ(tileColumnsTogether(path, c.L, c.K) > 1, c.grouped);
-        }
         const DoubleMatrix spinds{c.spikes, 1, s.data()};
         const DoubleMatrix waves{c.L, c.K, h.data()};
         const DoubleMatrix weighting{c.spikes, std::max(c.W, 1), weights.data()};
@@ -242,9 +231,9 @@ TEST_P(RacingPulses, StayInsideTheirArraysWhileTheInputsChange) {
         auto sum = [&] {
             findSpikeStop(spinds, waves, t0, t1);
             if (c.W == 0) {
-                sumSpikeCurrentsWith(path, spinds, waves, t0, t1, y);
+                sumSpikeCurrentsWith(path, strategy, spinds, waves, t0, t1, y);
             } else {
-                sumWeightedSpikeCurrentsWith(path, spinds, waves, weighting, t0, t1, y);
+                sumWeightedSpikeCurrentsWith(path, strategy, spinds, waves, weighting, t0, t1, y);
             }
         };
         {
@@ -265,7 +254,7 @@ TEST_P(RacingPulses, StayInsideTheirArraysWhileTheInputsChange) {
     }
 }
 
-SPIKEFOLD_ON_EVERY_PATH(Racing, RacingPulses);
+SPIKEFOLD_ON_EVERY_PATH_AND_STRATEGY(Racing, RacingPulses);
 
 // ---- densify and slidedot ---------------------------------------------------
 

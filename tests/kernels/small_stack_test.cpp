@@ -34,6 +34,7 @@
 #include "tests/support/bits.hpp"
 #include "tests/support/paths.hpp"
 #include "tests/support/plain_loops.hpp"
+#include "tests/support/spike_strategies.hpp"
 
 using testbits::sameBits;
 
@@ -125,8 +126,8 @@ struct StackCase {
     std::function<std::vector<double>()> plain;
 };
 
-StackCase pulseCase(std::string what, std::int32_t n, std::int32_t rows, std::int32_t L,
-                    std::int32_t K, std::int32_t W, bool ascending) {
+StackCase pulseCase(std::string what, SpikeSumStrategy strategy, std::int32_t n, std::int32_t rows,
+                    std::int32_t L, std::int32_t K, std::int32_t W, bool ascending) {
     std::mt19937 rng;
     auto s = std::make_shared<std::vector<double>>(uniform(rng, n, -L / 2.0, rows - 1.0));
     if (ascending) {
@@ -145,16 +146,17 @@ StackCase pulseCase(std::string what, std::int32_t n, std::int32_t rows, std::in
             if (plainLoop) {
                 plain::spikeCurrents(spinds, waves, 0, rows - 1, y);
             } else {
-                sumSpikeCurrentsWith(path, spinds, waves, 0, rows - 1, y);
+                sumSpikeCurrentsWith(path, strategy, spinds, waves, 0, rows - 1, y);
             }
         } else if (plainLoop) {
             plain::spikeCurrents(spinds, waves, weights, 0, rows - 1, y);
         } else {
-            sumWeightedSpikeCurrentsWith(path, spinds, waves, weights, 0, rows - 1, y);
+            sumWeightedSpikeCurrentsWith(path, strategy, spinds, waves, weights, 0, rows - 1, y);
         }
         return out;
     };
-    return {std::move(what), [call](SimdPath path) { return call(false, path); },
+    return {std::move(what) + ", " + testpaths::strategyName(strategy),
+            [call](SimdPath path) { return call(false, path); },
             [call] { return call(true, SimdPath::Scalar); }};
 }
 
@@ -191,23 +193,31 @@ std::vector<StackCase> stackCases() {
         return StackCase{std::move(what), [f](SimdPath path) { return f(false, path); },
                          [f] { return f(true, SimdPath::Scalar); }};
     };
-    return {
+    std::vector<StackCase> all = {
         wrap("densify, 4 columns", upsampled),
         wrap("slidedot, kernel of 9", slid(9)),
         wrap("slidedot, kernel of 512", slid(512)),
-        pulseCase("pulsesum tiles, one column", 20000, 20000, 100, 1, 0, true),
-        pulseCase("pulsesum tiles, several segments", 4000, 8000, 1200, 1, 0, true),
-        pulseCase("pulsesum tiles of 10 columns together", 20000, 20000, 100, 10, 0, true),
-        pulseCase("pulsesum blocks, sparse", 300, 200000, 2000, 1, 0, true),
-        pulseCase("pulsesum one spike after another", 20000, 20000, 100, 10, 0, false),
-        pulseCase("weighted tiles, one column", 20000, 20000, 100, 1, 1, true),
-        pulseCase("weighted tiles of 10 columns together, a weight per column", 20000, 20000, 100,
-                  10, 10, true),
-        pulseCase("weighted tiles of 10 columns together, one weight", 20000, 20000, 100, 10, 1,
-                  true),
-        pulseCase("weighted blocks, sparse", 300, 200000, 2000, 1, 1, true),
-        pulseCase("weighted one spike after another", 20000, 20000, 100, 3, 3, false),
     };
+    // The pulse sums under every strategy: the one asked for, or the next
+    // that fits the thread's stack.
+    for (SpikeSumStrategy strategy : testpaths::kAllSpikeSumStrategies) {
+        auto pulse = [&all, strategy](std::string what, std::int32_t n, std::int32_t rows,
+                                      std::int32_t L, std::int32_t K, std::int32_t W,
+                                      bool ascending) {
+            all.push_back(pulseCase(std::move(what), strategy, n, rows, L, K, W, ascending));
+        };
+        pulse("pulsesum, dense, one column", 20000, 20000, 100, 1, 0, true);
+        pulse("pulsesum, dense, several segments", 4000, 8000, 1200, 1, 0, true);
+        pulse("pulsesum, dense, 10 columns", 20000, 20000, 100, 10, 0, true);
+        pulse("pulsesum, sparse", 300, 200000, 2000, 1, 0, true);
+        pulse("pulsesum, unsorted", 20000, 20000, 100, 10, 0, false);
+        pulse("weighted, dense, one column", 20000, 20000, 100, 1, 1, true);
+        pulse("weighted, dense, 10 columns, a weight per column", 20000, 20000, 100, 10, 10, true);
+        pulse("weighted, dense, 10 columns, one weight", 20000, 20000, 100, 10, 1, true);
+        pulse("weighted, sparse", 300, 200000, 2000, 1, 1, true);
+        pulse("weighted, unsorted", 20000, 20000, 100, 3, 3, false);
+    }
+    return all;
 }
 
 class SmallStack : public testpaths::EveryPath {};

@@ -11,6 +11,7 @@
 #include "tests/support/bits.hpp"
 #include "tests/support/paths.hpp"
 #include "tests/support/plain_loops.hpp"
+#include "tests/support/spike_strategies.hpp"
 
 using testbits::kInf;
 using testbits::kNaN;
@@ -22,15 +23,15 @@ namespace {
 // holding a value that no case gives.
 constexpr double kNotWritten = -12345.678;
 
-// The sums on the path, into an output that starts `offset` elements into
-// its buffer (so that its first element sits at every alignment the vector
-// paths meet).
-std::vector<double> pulses(SimdPath path, std::vector<double> spikes, std::int32_t L,
-                           std::int32_t K, std::vector<double> h, std::int32_t t0, std::int32_t t1,
-                           std::size_t offset = 0) {
+// The sums on the path under the strategy, into an output that starts
+// `offset` elements into its buffer (so that its first element sits at
+// every alignment the vector paths meet).
+std::vector<double> pulses(SimdPath path, SpikeSumStrategy strategy, std::vector<double> spikes,
+                           std::int32_t L, std::int32_t K, std::vector<double> h, std::int32_t t0,
+                           std::int32_t t1, std::size_t offset = 0) {
     const std::int64_t R = std::max<std::int64_t>(std::int64_t{t1} - t0 + 1, 0);
     std::vector<double> buffer(static_cast<std::size_t>(R * K) + offset, kNotWritten);
-    sumSpikeCurrentsWith(path,
+    sumSpikeCurrentsWith(path, strategy,
                          DoubleMatrix{static_cast<std::int32_t>(spikes.size()), 1, spikes.data()},
                          DoubleMatrix{L, K, h.data()}, t0, t1,
                          DoubleMatrix{static_cast<std::int32_t>(R), K, buffer.data() + offset});
@@ -58,16 +59,18 @@ std::vector<double> reference(std::vector<double> s, std::int32_t L, std::int32_
     return out;
 }
 
-// The weighted sums on the path: weights is spikes.size() x W (W = 1 or K).
-std::vector<double> weightedPulses(SimdPath path, std::vector<double> spikes, std::int32_t L,
-                                   std::int32_t K, std::vector<double> h,
-                                   std::vector<double> weights, std::int32_t W, std::int32_t t0,
-                                   std::int32_t t1, std::size_t offset = 0) {
+// The weighted sums on the path under the strategy: weights is
+// spikes.size() x W (W = 1 or K).
+std::vector<double> weightedPulses(SimdPath path, SpikeSumStrategy strategy,
+                                   std::vector<double> spikes, std::int32_t L, std::int32_t K,
+                                   std::vector<double> h, std::vector<double> weights,
+                                   std::int32_t W, std::int32_t t0, std::int32_t t1,
+                                   std::size_t offset = 0) {
     const std::int64_t R = std::max<std::int64_t>(std::int64_t{t1} - t0 + 1, 0);
     const auto n = static_cast<std::int32_t>(spikes.size());
     std::vector<double> buffer(static_cast<std::size_t>(R * K) + offset, kNotWritten);
     sumWeightedSpikeCurrentsWith(
-        path, DoubleMatrix{n, 1, spikes.data()}, DoubleMatrix{L, K, h.data()},
+        path, strategy, DoubleMatrix{n, 1, spikes.data()}, DoubleMatrix{L, K, h.data()},
         DoubleMatrix{n, W, weights.data()}, t0, t1,
         DoubleMatrix{static_cast<std::int32_t>(R), K, buffer.data() + offset});
     return std::vector<double>(buffer.begin() + static_cast<std::ptrdiff_t>(offset), buffer.end());
@@ -119,8 +122,12 @@ TEST_P(PulseCases, MatchesHandWorkedValues) {
     EXPECT_TRUE(sameBits(pulses(c.spikes, c.L, c.K, c.h, c.t0, c.t1), c.want)) << c.what;
     for (SimdPath path : kAllSimdPaths) {
         if (!simdPathAvailable(path)) continue;
-        EXPECT_TRUE(sameBits(pulses(path, c.spikes, c.L, c.K, c.h, c.t0, c.t1), c.want))
-            << c.what << " on " << simdPathName(path);
+        for (SpikeSumStrategy strategy : testpaths::kAllSpikeSumStrategies) {
+            EXPECT_TRUE(
+                sameBits(pulses(path, strategy, c.spikes, c.L, c.K, c.h, c.t0, c.t1), c.want))
+                << c.what << " on " << simdPathName(path) << ", "
+                << testpaths::strategyName(strategy);
+        }
     }
 }
 
@@ -205,9 +212,13 @@ TEST_P(WeightedPulseCases, MatchesHandWorkedValues) {
         << c.what;
     for (SimdPath path : kAllSimdPaths) {
         if (!simdPathAvailable(path)) continue;
-        EXPECT_TRUE(sameBits(
-            weightedPulses(path, c.spikes, c.L, c.K, c.h, c.weights, c.W, c.t0, c.t1), c.want))
-            << c.what << " on " << simdPathName(path);
+        for (SpikeSumStrategy strategy : testpaths::kAllSpikeSumStrategies) {
+            EXPECT_TRUE(sameBits(
+                weightedPulses(path, strategy, c.spikes, c.L, c.K, c.h, c.weights, c.W, c.t0, c.t1),
+                c.want))
+                << c.what << " on " << simdPathName(path) << ", "
+                << testpaths::strategyName(strategy);
+        }
     }
 }
 
@@ -327,9 +338,9 @@ TEST(Pulsesum, WritesNothingWhenTheWindowIsReversed) {
     EXPECT_TRUE(sameBits(out, std::vector<double>(4, 42.0)));
 }
 
-class PulsePaths : public testpaths::EveryPath {};
+class PulseSums : public testpaths::EveryPathAndStrategy {};
 
-TEST_P(PulsePaths, MatchesThePlainLoopOnAwkwardValues) {
+TEST_P(PulseSums, MatchesThePlainLoopOnAwkwardValues) {
     testbits::NastyValues values(11u, 0.03);
     std::mt19937 rng(5u);
     std::uniform_real_distribution<double> time(-30.0, 60.0);
@@ -342,19 +353,17 @@ TEST_P(PulsePaths, MatchesThePlainLoopOnAwkwardValues) {
         for (double& s : spikes) s = round % 3 == 0 ? values.next() : time(rng);
         if (round % 2 == 0) std::sort(spikes.begin(), spikes.end());
         const std::vector<double> h = values.many(static_cast<std::size_t>(L) * K);
-        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, L, K, h, t0, t1, round % 4),
+        EXPECT_TRUE(sameBits(pulses(path(), strategy(), spikes, L, K, h, t0, t1, round % 4),
                              reference(spikes, L, K, h, t0, t1)))
             << "round " << round;
     }
 }
 
-// Long windows: ascending spikes are summed in blocks or tiles of rows
-// (ascendingSumsOn; BothStrategiesMatchThePlainLoops holds cases of each).
-// Spikes sit on and around the block edges, repeat, start before the window and run past it;
-// every element must match the spike-by-spike loop. Outputs of 8 MiB up to
-// 32 MiB leave their blocks by streaming stores on x86-64, the others by
-// plain copies: both are here, at every alignment of the output.
-TEST_P(PulsePaths, MatchesThePlainLoopAcrossBlocks) {
+// Long windows, under every strategy: spikes sit on and around the block edges, repeat, start
+// before the window and run past it; every element must match the spike-by-spike loop. Outputs of 8
+// MiB up to 32 MiB leave their blocks by streaming stores on x86-64, the others by plain copies:
+// both are here, at every alignment of the output.
+TEST_P(PulseSums, MatchesThePlainLoopAcrossBlocks) {
     struct Case {
         const char* what;
         std::int32_t L, K, t0, t1;
@@ -387,8 +396,9 @@ TEST_P(PulsePaths, MatchesThePlainLoopAcrossBlocks) {
         if (c.ascending) std::sort(spikes.begin(), spikes.end());
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
         for (std::size_t offset = 0; offset < 4; ++offset) {
-            EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, c.K, h, c.t0, c.t1, offset),
-                                 reference(spikes, c.L, c.K, h, c.t0, c.t1)))
+            EXPECT_TRUE(
+                sameBits(pulses(path(), strategy(), spikes, c.L, c.K, h, c.t0, c.t1, offset),
+                         reference(spikes, c.L, c.K, h, c.t0, c.t1)))
                 << c.what << ", output " << offset << " elements into its buffer";
         }
     }
@@ -401,7 +411,7 @@ TEST_P(PulsePaths, MatchesThePlainLoopAcrossBlocks) {
 // vectors of 2, 4 and 8 lanes), starting on output rows of every alignment,
 // clipped at either end of the window, and runs of successive spikes
 // overlapping at every offset.
-TEST_P(PulsePaths, RunsOfEveryLengthAndOffsetMatchThePlainLoop) {
+TEST_P(PulseSums, RunsOfEveryLengthAndOffsetMatchThePlainLoop) {
     testbits::NastyValues values(31u, 0.02);
     for (std::int32_t L = 1; L <= 70; ++L) {
         for (std::int32_t t0 = -3; t0 <= 4; ++t0) {
@@ -413,7 +423,7 @@ TEST_P(PulsePaths, RunsOfEveryLengthAndOffsetMatchThePlainLoop) {
                 if (!ascending) std::reverse(spikes.begin() + 2, spikes.end());
                 const std::int32_t t1 = t0 + 90;
                 const std::vector<double> h = values.many(static_cast<std::size_t>(L) * 2);
-                EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, L, 2, h, t0, t1),
+                EXPECT_TRUE(sameBits(pulses(path(), strategy(), spikes, L, 2, h, t0, t1),
                                      reference(spikes, L, 2, h, t0, t1)))
                     << "L " << L << ", t0 " << t0 << (ascending ? ", ascending" : ", unsorted");
             }
@@ -425,7 +435,7 @@ TEST_P(PulsePaths, RunsOfEveryLengthAndOffsetMatchThePlainLoop) {
 // (NaN, infinities, signed zeros, subnormals among the weights too), one
 // weight per spike or one per spike and column, ascending and not, short
 // windows and windows over several blocks, at every output alignment.
-TEST_P(PulsePaths, WeightedMatchesThePlainLoop) {
+TEST_P(PulseSums, WeightedMatchesThePlainLoop) {
     testbits::NastyValues values(41u, 0.03);
     std::mt19937 rng(9u);
     std::uniform_real_distribution<double> time(-30.0, 60.0);
@@ -440,8 +450,9 @@ TEST_P(PulsePaths, WeightedMatchesThePlainLoop) {
         if (round % 2 == 0) std::sort(spikes.begin(), spikes.end());
         const std::vector<double> h = values.many(static_cast<std::size_t>(L) * K);
         const std::vector<double> w = values.many(spikes.size() * W);
-        EXPECT_TRUE(sameBits(weightedPulses(GetParam(), spikes, L, K, h, w, W, t0, t1, round % 4),
-                             weightedReference(spikes, L, K, h, w, W, t0, t1)))
+        EXPECT_TRUE(
+            sameBits(weightedPulses(path(), strategy(), spikes, L, K, h, w, W, t0, t1, round % 4),
+                     weightedReference(spikes, L, K, h, w, W, t0, t1)))
             << "round " << round;
     }
     struct Long {
@@ -468,7 +479,7 @@ TEST_P(PulsePaths, WeightedMatchesThePlainLoop) {
         const std::vector<double> w = values.many(spikes.size() * c.W);
         for (std::size_t offset = 0; offset < 2; ++offset) {
             EXPECT_TRUE(sameBits(
-                weightedPulses(GetParam(), spikes, c.L, c.K, h, w, c.W, c.t0, c.t1, offset),
+                weightedPulses(path(), strategy(), spikes, c.L, c.K, h, w, c.W, c.t0, c.t1, offset),
                 weightedReference(spikes, c.L, c.K, h, w, c.W, c.t0, c.t1)))
                 << c.what << ", output " << offset << " elements into its buffer";
         }
@@ -478,7 +489,7 @@ TEST_P(PulsePaths, WeightedMatchesThePlainLoop) {
 // Every run length and offset of RunsOfEveryLengthAndOffsetMatchThePlainLoop,
 // weighted: the products go through the same vectors, masks and one-by-one
 // ends as the plain terms.
-TEST_P(PulsePaths, WeightedRunsOfEveryLengthAndOffsetMatchThePlainLoop) {
+TEST_P(PulseSums, WeightedRunsOfEveryLengthAndOffsetMatchThePlainLoop) {
     testbits::NastyValues values(51u, 0.02);
     for (std::int32_t L = 1; L <= 70; ++L) {
         for (std::int32_t t0 = -3; t0 <= 4; ++t0) {
@@ -492,8 +503,9 @@ TEST_P(PulsePaths, WeightedRunsOfEveryLengthAndOffsetMatchThePlainLoop) {
                 const std::int32_t W = ascending == (L % 2 == 0) ? 1 : 2;
                 const std::vector<double> h = values.many(static_cast<std::size_t>(L) * 2);
                 const std::vector<double> w = values.many(spikes.size() * W);
-                EXPECT_TRUE(sameBits(weightedPulses(GetParam(), spikes, L, 2, h, w, W, t0, t1),
-                                     weightedReference(spikes, L, 2, h, w, W, t0, t1)))
+                EXPECT_TRUE(
+                    sameBits(weightedPulses(path(), strategy(), spikes, L, 2, h, w, W, t0, t1),
+                             weightedReference(spikes, L, 2, h, w, W, t0, t1)))
                     << "L " << L << ", t0 " << t0 << (ascending ? ", ascending" : ", unsorted")
                     << ", " << W << " weight column(s)";
             }
@@ -504,7 +516,7 @@ TEST_P(PulsePaths, WeightedRunsOfEveryLengthAndOffsetMatchThePlainLoop) {
 // Weights of ones give the unweighted bits (NaN, infinities and signed
 // zeros in the waveforms included), and one weight per spike gives the
 // bits of K equal columns of weights.
-TEST_P(PulsePaths, WeightsOfOnesAndRepeatedColumnsGiveTheSameBits) {
+TEST_P(PulseSums, WeightsOfOnesAndRepeatedColumnsGiveTheSameBits) {
     struct Layout {
         const char* what;
         std::int32_t L, K, t0, t1;
@@ -526,20 +538,21 @@ TEST_P(PulsePaths, WeightsOfOnesAndRepeatedColumnsGiveTheSameBits) {
         if (c.ascending) std::sort(spikes.begin(), spikes.end());
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
         const std::vector<double> ones(spikes.size() * c.K, 1.0);
-        const std::vector<double> plain = pulses(GetParam(), spikes, c.L, c.K, h, c.t0, c.t1);
-        EXPECT_TRUE(
-            sameBits(weightedPulses(GetParam(), spikes, c.L, c.K, h, ones, 1, c.t0, c.t1), plain))
+        const std::vector<double> plain =
+            pulses(path(), strategy(), spikes, c.L, c.K, h, c.t0, c.t1);
+        EXPECT_TRUE(sameBits(
+            weightedPulses(path(), strategy(), spikes, c.L, c.K, h, ones, 1, c.t0, c.t1), plain))
             << c.what << ", one column of ones";
-        EXPECT_TRUE(
-            sameBits(weightedPulses(GetParam(), spikes, c.L, c.K, h, ones, c.K, c.t0, c.t1), plain))
+        EXPECT_TRUE(sameBits(
+            weightedPulses(path(), strategy(), spikes, c.L, c.K, h, ones, c.K, c.t0, c.t1), plain))
             << c.what << ", a column of ones per waveform";
         const std::vector<double> one = values.many(spikes.size());
         std::vector<double> repeated;
         for (std::int32_t j = 0; j < c.K; ++j)
             repeated.insert(repeated.end(), one.begin(), one.end());
-        EXPECT_TRUE(
-            sameBits(weightedPulses(GetParam(), spikes, c.L, c.K, h, repeated, c.K, c.t0, c.t1),
-                     weightedPulses(GetParam(), spikes, c.L, c.K, h, one, 1, c.t0, c.t1)))
+        EXPECT_TRUE(sameBits(
+            weightedPulses(path(), strategy(), spikes, c.L, c.K, h, repeated, c.K, c.t0, c.t1),
+            weightedPulses(path(), strategy(), spikes, c.L, c.K, h, one, 1, c.t0, c.t1)))
             << c.what << ", N x 1 against N x K";
     }
 }
@@ -551,9 +564,9 @@ TEST_P(PulsePaths, WeightsOfOnesAndRepeatedColumnsGiveTheSameBits) {
 // or several segments of the waveform's copies (1024, 512, 256 and 256
 // terms), L = 1; spikes starting before, on and inside every tile, times
 // repeated, non-whole and negative; windows whose edges cut tiles and
-// leave a last tile of fewer rows. Every train here is dense enough for
-// the tiles (checked).
-TEST_P(PulsePaths, TilesMatchThePlainLoops) {
+// leave a last tile of fewer rows. Dense trains, which the automatic rule
+// sums in tiles; here under every strategy.
+TEST_P(PulseSums, TilesMatchThePlainLoops) {
     struct Case {
         const char* what;
         std::int32_t L, K, t0, t1;
@@ -573,7 +586,6 @@ TEST_P(PulsePaths, TilesMatchThePlainLoops) {
     testbits::NastyValues values(71u, 0.02);
     std::mt19937 rng(13u);
     for (const Case& c : cases) {
-        const std::int64_t R = std::int64_t{c.t1} - c.t0 + 1;
         std::uniform_int_distribution<std::int64_t> at(std::int64_t{c.t0} - c.L - 5, c.t1 + 5);
         std::uniform_int_distribution<int> kind(0, 5);
         std::vector<double> spikes;
@@ -596,17 +608,15 @@ TEST_P(PulsePaths, TilesMatchThePlainLoops) {
             for (std::int64_t d : {-1, 0, 1}) spikes.push_back(static_cast<double>(edge + d));
         }
         std::sort(spikes.begin(), spikes.end());
-        const auto n = static_cast<std::int64_t>(spikes.size());
-        ASSERT_EQ(ascendingSumsOn(GetParam(), n, R, c.L), AscendingSums::Tiles) << c.what;
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
-        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, c.K, h, c.t0, c.t1, 1),
+        EXPECT_TRUE(sameBits(pulses(path(), strategy(), spikes, c.L, c.K, h, c.t0, c.t1, 1),
                              reference(spikes, c.L, c.K, h, c.t0, c.t1)))
             << c.what;
         for (const std::int32_t W : {1, c.K}) {
             const std::vector<double> w = values.many(spikes.size() * W);
-            EXPECT_TRUE(
-                sameBits(weightedPulses(GetParam(), spikes, c.L, c.K, h, w, W, c.t0, c.t1, 1),
-                         weightedReference(spikes, c.L, c.K, h, w, W, c.t0, c.t1)))
+            EXPECT_TRUE(sameBits(
+                weightedPulses(path(), strategy(), spikes, c.L, c.K, h, w, W, c.t0, c.t1, 1),
+                weightedReference(spikes, c.L, c.K, h, w, W, c.t0, c.t1)))
                 << c.what << ", " << W << " weight column(s)";
         }
     }
@@ -619,7 +629,7 @@ TEST_P(PulsePaths, TilesMatchThePlainLoops) {
 // infinities and NaN, and weights of -0, subnormals, infinities and NaN
 // (an infinite or NaN weight times +0 would be NaN: those spikes add their
 // own rows alone), on spikes that start and end inside tiles.
-TEST_P(PulsePaths, PartlyCoveredTilesKeepTheirSums) {
+TEST_P(PulseSums, PartlyCoveredTilesKeepTheirSums) {
     constexpr double kTiny = 4.9e-324;
     struct Case {
         const char* what;
@@ -644,52 +654,38 @@ TEST_P(PulsePaths, PartlyCoveredTilesKeepTheirSums) {
             std::vector<double> w(spikes.size());
             for (std::size_t i = 0; i < w.size(); ++i) w[i] = c.weight[i % c.weight.size()];
             const std::vector<double> ones(spikes.size(), 1.0);
-            ASSERT_EQ(ascendingSumsOn(GetParam(), static_cast<std::int64_t>(spikes.size()),
-                                      t1 - t0 + 1, L),
-                      AscendingSums::Tiles);
-            EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, L, 1, c.h, t0, t1, 3),
+            EXPECT_TRUE(sameBits(pulses(path(), strategy(), spikes, L, 1, c.h, t0, t1, 3),
                                  reference(spikes, L, 1, c.h, t0, t1)))
                 << c.what << ", t0 " << t0;
-            EXPECT_TRUE(sameBits(weightedPulses(GetParam(), spikes, L, 1, c.h, w, 1, t0, t1, 3),
-                                 weightedReference(spikes, L, 1, c.h, w, 1, t0, t1)))
+            EXPECT_TRUE(
+                sameBits(weightedPulses(path(), strategy(), spikes, L, 1, c.h, w, 1, t0, t1, 3),
+                         weightedReference(spikes, L, 1, c.h, w, 1, t0, t1)))
                 << c.what << ", t0 " << t0 << ", weighted";
         }
     }
 }
 
-// The strategy for ascending trains on either side of the rule: long
-// waveforms (more than one segment on every path) over sparse trains are
-// summed in blocks, the same waveforms over dense trains and short ones
-// over sparse trains in tiles, but for a single short waveform over a
-// sparse train into an output of 8 to 32 MiB, where the blocks stream in
-// the builds with the x86-64 paths (elsewhere it stays in tiles). Each against the plain loops, in
-// both forms; the blocks here also leave by streaming stores and by plain
-// copies.
-TEST_P(PulsePaths, BothStrategiesMatchThePlainLoops) {
-#if defined(SPIKEFOLD_X86_PATHS)
-    constexpr AscendingSums kStreamedShort = AscendingSums::Blocks;
-#else
-    constexpr AscendingSums kStreamedShort = AscendingSums::Tiles;
-#endif
+// Sparse and dense ascending trains over long windows, under every
+// strategy against the plain loops, in both forms: long waveforms (more
+// than one segment on every path) and short ones, one spike in 1000 to one
+// in 4 rows, outputs under 8 MiB and of 8 to 32 MiB (where the blocks leave
+// by streaming stores in the builds with the x86-64 paths).
+TEST_P(PulseSums, SparseAndDenseLongWindowsMatchThePlainLoops) {
     struct Case {
         const char* what;
         std::int32_t L, t1;
         int spikes;
-        AscendingSums chosen;
     };
     const Case cases[] = {
-        {"long waveform, 1 spike in 100 rows", 1100, 99999, 1000, AscendingSums::Blocks},
-        {"long waveform, 1 spike in 40 rows", 1500, 39999, 1000, AscendingSums::Blocks},
-        {"long waveform, 1 spike in 30 rows", 1500, 29999, 1000, AscendingSums::Tiles},
-        {"long waveform, dense", 1100, 19999, 5000, AscendingSums::Tiles},
-        {"short waveform, 1 spike in 1000 rows", 8, 99999, 100, AscendingSums::Tiles},
-        {"long waveform, streamed blocks", 1200, 1199999, 3000, AscendingSums::Blocks},
-        {"short waveform, 1 spike in 40 rows, streamed output", 100, 1199999, 30000,
-         kStreamedShort},
-        {"short waveform, 1 spike in 30 rows, streamed output", 100, 1199999, 40000,
-         AscendingSums::Tiles},
-        {"short waveform, 1 spike in 40 rows, output under 8 MiB", 100, 999999, 25000,
-         AscendingSums::Tiles},
+        {"long waveform, 1 spike in 100 rows", 1100, 99999, 1000},
+        {"long waveform, 1 spike in 40 rows", 1500, 39999, 1000},
+        {"long waveform, 1 spike in 30 rows", 1500, 29999, 1000},
+        {"long waveform, dense", 1100, 19999, 5000},
+        {"short waveform, 1 spike in 1000 rows", 8, 99999, 100},
+        {"long waveform, streamed output", 1200, 1199999, 3000},
+        {"short waveform, 1 spike in 40 rows, streamed output", 100, 1199999, 30000},
+        {"short waveform, 1 spike in 30 rows, streamed output", 100, 1199999, 40000},
+        {"short waveform, 1 spike in 40 rows, output under 8 MiB", 100, 999999, 25000},
     };
     testbits::NastyValues values(81u, 0.01);
     std::mt19937 rng(17u);
@@ -698,14 +694,12 @@ TEST_P(PulsePaths, BothStrategiesMatchThePlainLoops) {
         std::vector<double> spikes(static_cast<std::size_t>(c.spikes));
         for (double& s : spikes) s = at(rng);
         std::sort(spikes.begin(), spikes.end());
-        ASSERT_EQ(ascendingSumsOn(GetParam(), c.spikes, std::int64_t{c.t1} + 1, c.L), c.chosen)
-            << c.what;
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L));
         const std::vector<double> w = values.many(spikes.size());
-        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, 1, h, 0, c.t1),
+        EXPECT_TRUE(sameBits(pulses(path(), strategy(), spikes, c.L, 1, h, 0, c.t1),
                              reference(spikes, c.L, 1, h, 0, c.t1)))
             << c.what;
-        EXPECT_TRUE(sameBits(weightedPulses(GetParam(), spikes, c.L, 1, h, w, 1, 0, c.t1),
+        EXPECT_TRUE(sameBits(weightedPulses(path(), strategy(), spikes, c.L, 1, h, w, 1, 0, c.t1),
                              weightedReference(spikes, c.L, 1, h, w, 1, 0, c.t1)))
             << c.what << ", weighted";
     }
@@ -718,7 +712,7 @@ TEST_P(PulsePaths, BothStrategiesMatchThePlainLoops) {
 // path) by one spike per 7 rows, before and inside the window, over
 // waveforms of one and of several segments, with finite weights and with an
 // infinite one.
-TEST_P(PulsePaths, ManySpikesInOneBlockMatchThePlainLoop) {
+TEST_P(PulseSums, ManySpikesInOneBlockMatchThePlainLoop) {
     struct Case {
         const char* what;
         std::int32_t L;
@@ -747,107 +741,250 @@ TEST_P(PulsePaths, ManySpikesInOneBlockMatchThePlainLoop) {
         if (c.followed) {
             for (double p = c.at + 1200; p <= t1; p += 7) spikes.push_back(p);
         }
-        ASSERT_EQ(
-            ascendingSumsOn(GetParam(), static_cast<std::int64_t>(spikes.size()), t1 + 1, c.L),
-            AscendingSums::Tiles)
-            << c.what;
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L));
         std::vector<double> w(spikes.size());
         for (double& e : w) e = weight(rng);
         if (c.infinite) w[static_cast<std::size_t>(c.pile / 2)] = kInf;
-        EXPECT_TRUE(sameBits(weightedPulses(GetParam(), spikes, c.L, 1, h, w, 1, 0, t1),
+        EXPECT_TRUE(sameBits(weightedPulses(path(), strategy(), spikes, c.L, 1, h, w, 1, 0, t1),
                              weightedReference(spikes, c.L, 1, h, w, 1, 0, t1)))
             << c.what;
-        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, 1, h, 0, t1),
+        EXPECT_TRUE(sameBits(pulses(path(), strategy(), spikes, c.L, 1, h, 0, t1),
                              reference(spikes, c.L, 1, h, 0, t1)))
             << c.what << ", unweighted";
     }
 }
 
-// Several columns over waveforms of one segment are summed together, the
-// spikes of each tile found once for a group of columns: every column
-// against the plain loops, unweighted and weighted (one weight per spike,
-// and one per spike and column), for groups of two to the most that fit,
-// matrices split into several groups, evenly and not, the longest waveform
-// whose copies fit with AVX-512, a tile met by more spikes than the reads
-// found once hold (1025 at one time), and an infinite weight in one column
-// (there the spike's terms are formed apart in that column alone).
-TEST_P(PulsePaths, ColumnsSummedTogetherMatchThePlainLoops) {
+// Several columns over waveforms of one segment, which the grouped tiles
+// sum together (the spikes of each tile found once for a group of
+// columns), under every strategy: every column against the plain loops,
+// unweighted and weighted (one weight per spike, and one per spike and
+// column), for groups of two to the most that fit, matrices split into
+// several groups, evenly and not, the longest waveform whose copies fit
+// with AVX-512, and a tile met by more spikes than the reads found once
+// hold (1025 at one time). The weights are finite but for the cases that
+// put an infinite or a NaN weight in one chosen column (the first, a
+// middle one or the last) of one spike in the middle of the window: only
+// that column's terms of the spike need forming apart, and a check of the
+// weights' finiteness that missed the column would show there.
+TEST_P(PulseSums, ColumnsSummedTogetherMatchThePlainLoops) {
+    constexpr int kNone = -1;
     struct Case {
         const char* what;
         std::int32_t L, K, t0, t1;
         int spikes, pile;
-        bool infinite;
+        int column;     // the column of the weight that is not finite, or kNone
+        double weight;  // that weight
     };
     const Case cases[] = {
-        {"two columns, L = 1", 1, 2, 0, 300, 400, 0, false},
-        {"three columns, waveforms of about a tile", 47, 3, -20, 900, 600, 0, false},
-        {"ten columns of 100 samples", 100, 10, 5, 3000, 1500, 0, false},
-        {"seven columns, groups of unequal size", 150, 7, -3, 2000, 800, 0, false},
-        {"sixteen columns of a few samples", 9, 16, 0, 1000, 700, 0, false},
-        {"the longest waveform that fits AVX-512's copies", 161, 2, 0, 2000, 900, 0, false},
-        {"a pile of 1025 spikes at one time", 20, 3, 0, 2000, 200, 1025, false},
-        {"an infinite weight in one column", 60, 4, 0, 1500, 600, 0, true},
+        {"two columns, L = 1", 1, 2, 0, 300, 400, 0, kNone, 0},
+        {"three columns, waveforms of about a tile", 47, 3, -20, 900, 600, 0, kNone, 0},
+        {"ten columns of 100 samples", 100, 10, 5, 3000, 1500, 0, kNone, 0},
+        {"seven columns, groups of unequal size", 150, 7, -3, 2000, 800, 0, kNone, 0},
+        {"sixteen columns of a few samples", 9, 16, 0, 1000, 700, 0, kNone, 0},
+        {"the longest waveform that fits AVX-512's copies", 161, 2, 0, 2000, 900, 0, kNone, 0},
+        {"a pile of 1025 spikes at one time", 20, 3, 0, 2000, 200, 1025, kNone, 0},
+        {"an infinite weight in the first column", 60, 4, 0, 1500, 600, 0, 0, kInf},
+        {"an infinite weight in a middle column", 60, 4, 0, 1500, 600, 0, 2, kInf},
+        {"an infinite weight in the last column", 60, 4, 0, 1500, 600, 0, 3, kInf},
+        {"a NaN weight in the first column", 30, 5, -7, 1200, 500, 0, 0, kNaN},
+        {"a NaN weight in a middle column", 30, 5, -7, 1200, 500, 0, 2, kNaN},
+        {"a -Inf weight in the last column, ten columns", 100, 10, 5, 3000, 1500, 0, 9, -kInf},
     };
     testbits::NastyValues values(101u, 0.02);
     std::mt19937 rng(23u);
+    std::uniform_real_distribution<double> finite(-4.0, 4.0);
     for (const Case& c : cases) {
-        ASSERT_GE(tileColumnsTogether(GetParam(), c.L, c.K), 2) << c.what;
         std::uniform_real_distribution<double> at(c.t0 - c.L - 5.0, c.t1 + 5.0);
         std::vector<double> spikes(static_cast<std::size_t>(c.spikes));
         for (double& t : spikes) t = at(rng);
         spikes.insert(spikes.end(), static_cast<std::size_t>(c.pile), 100.0);
         std::sort(spikes.begin(), spikes.end());
-        const std::int64_t R = std::int64_t{c.t1} - c.t0 + 1;
-        ASSERT_EQ(
-            ascendingSumsOn(GetParam(), static_cast<std::int64_t>(spikes.size()), R, c.L, c.K),
-            AscendingSums::Tiles)
-            << c.what;
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
-        EXPECT_TRUE(sameBits(pulses(GetParam(), spikes, c.L, c.K, h, c.t0, c.t1, 1),
+        EXPECT_TRUE(sameBits(pulses(path(), strategy(), spikes, c.L, c.K, h, c.t0, c.t1, 1),
                              reference(spikes, c.L, c.K, h, c.t0, c.t1)))
             << c.what;
         for (const std::int32_t W : {1, c.K}) {
-            std::vector<double> w = values.many(spikes.size() * W);
-            // The last column's weight (or the only one) of a spike in the
-            // middle of the window.
-            if (c.infinite) w[(W - 1) * spikes.size() + spikes.size() / 2] = kInf;
-            EXPECT_TRUE(
-                sameBits(weightedPulses(GetParam(), spikes, c.L, c.K, h, w, W, c.t0, c.t1, 1),
-                         weightedReference(spikes, c.L, c.K, h, w, W, c.t0, c.t1)))
+            std::vector<double> w(spikes.size() * W);
+            for (double& e : w) e = finite(rng);
+            // The chosen column's weight (with one weight column, the only
+            // one) of a spike in the middle of the window.
+            if (c.column != kNone) {
+                w[(W == 1 ? 0 : c.column) * spikes.size() + spikes.size() / 2] = c.weight;
+            }
+            EXPECT_TRUE(sameBits(
+                weightedPulses(path(), strategy(), spikes, c.L, c.K, h, w, W, c.t0, c.t1, 1),
+                weightedReference(spikes, c.L, c.K, h, w, W, c.t0, c.t1)))
                 << c.what << ", " << W << " weight column(s)";
         }
     }
 }
 
-// How many columns go together, hand-worked for AVX2 (48-row tiles,
-// segments of 256 terms, 32 KiB of copies, 4 ((L + 101) / 4 * 4) doubles
-// a column); on a CPU or build without it the path falls back to narrower
-// tiles with segments of more terms, where other figures hold, and only a
-// single column's is checked.
-TEST(Pulsesum, TileColumnsTogether) {
+SPIKEFOLD_ON_EVERY_PATH_AND_STRATEGY(Pulsesum, PulseSums);
+
+// ---- the rule for ascending times, at its bounds ---------------------------------
+//
+// ascendingSumsOn and tileColumnCount against the rule as spike_currents.hpp
+// states it, with each path's lanes from this table, not the kernel's.
+
+// The lanes of an available path: 1 scalar; 2 portable, 1 in a build without
+// vector types; 4 AVX2; 8 AVX-512.
+int statedLanes(SimdPath path) {
+    switch (path) {
+        case SimdPath::Scalar:
+            return 1;
+        case SimdPath::Portable:
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+            return 2;
+#else
+            return 1;
+#endif
+        case SimdPath::Avx2:
+            return 4;
+        case SimdPath::Avx512:
+            return 8;
+    }
+    return 0;
+}
+
+// The rule as stated, for a path of `lanes` lanes.
+struct StatedRule {
+    std::int64_t lanes;
+
+    std::int64_t T() const { return 12 * lanes; }
+    std::int64_t S() const { return lanes >= 8 ? 256 : 1024 / lanes; }
+    std::int64_t G() const { return lanes >= 8 ? 6144 : 4096; }
+    // The longest waveform of one segment.
+    std::int64_t longestInOneSegment() const { return S() - T() + 1; }
+    std::int64_t fit(std::int64_t L) const {
+        const std::int64_t span = (L + 2 * T() + 2 * lanes - 3) / lanes * lanes;
+        return G() / (lanes * span);
+    }
+    std::int64_t columns(std::int64_t L, std::int64_t K) const {
+        if (K < 2 || L + T() - 1 > S() || fit(L) < 2) return 1;
+        const std::int64_t groups = (K + fit(L) - 1) / fit(L);
+        return (K + groups - 1) / groups;
+    }
+    static bool streams(std::int64_t doubles) {
+#if defined(SPIKEFOLD_X86_PATHS)
+        return doubles >= (std::int64_t{1} << 20) && doubles < (std::int64_t{1} << 22);
+#else
+        static_cast<void>(doubles);
+        return false;
+#endif
+    }
+    AscendingSums sums(std::int64_t spikes, std::int64_t rows, std::int64_t L,
+                       std::int64_t K) const {
+        if (spikes * 32 >= rows) return AscendingSums::Tiles;
+        if (L + T() - 1 > S()) return AscendingSums::Blocks;
+        if (columns(L, K) == 1 && streams(rows * K)) return AscendingSums::Blocks;
+        return AscendingSums::Tiles;
+    }
+};
+
+const char* nameOf(AscendingSums sums) {
+    return sums == AscendingSums::Tiles ? "tiles" : "blocks";
+}
+
+class SpikeSumRule : public testpaths::EveryPath {};
+
+TEST_P(SpikeSumRule, AscendingSumsAtTheBounds) {
+    const StatedRule rule{statedLanes(GetParam())};
+    const std::int64_t oneSegment = rule.longestInOneSegment();
+    const std::int64_t pastOneSegment = oneSegment + 1;
     struct Case {
         const char* what;
-        std::int32_t L, K;
-        std::int64_t together;
+        std::int64_t spikes, rows, L, K;
+        AscendingSums want;  // where the rule does not depend on the path
     };
+    constexpr auto kTiles = AscendingSums::Tiles;
+    constexpr auto kBlocks = AscendingSums::Blocks;
+    constexpr std::int64_t kFrom = std::int64_t{1} << 20, kBelow = std::int64_t{1} << 22;
+#if defined(SPIKEFOLD_X86_PATHS)
+    constexpr auto kStreamed = AscendingSums::Blocks;
+#else
+    constexpr auto kStreamed = AscendingSums::Tiles;
+#endif
     const Case cases[] = {
-        {"one column", 100, 1, 1},
-        {"a waveform past one segment", 210, 4, 1},
-        {"two columns of the longest waveform in one segment", 209, 2, 2},
-        {"seven columns where three fit: three groups of up to three", 209, 7, 3},
-        {"ten columns of 100 samples, five fit: two groups of five", 100, 10, 5},
-        {"twelve columns where five fit: three groups of four", 100, 12, 4},
+        // One spike per 32 rows: spikes * 32 against rows, past one segment.
+        {"sparse bound, one row fewer", 1000, 31999, pastOneSegment, 1, kTiles},
+        {"sparse bound, equal", 1000, 32000, pastOneSegment, 1, kTiles},
+        {"sparse bound, one row more", 1000, 32001, pastOneSegment, 1, kBlocks},
+        {"sparse bound, one spike", 1, 32, pastOneSegment, 1, kTiles},
+        {"sparse bound, one spike, 33 rows", 1, 33, pastOneSegment, 1, kBlocks},
+        {"sparse, no spikes", 0, 1, pastOneSegment, 1, kBlocks},
+        // L + T - 1 against the segment, sparse, output under 8 MiB.
+        {"one-segment bound, one sample under", 10, 100000, oneSegment - 1, 1, kTiles},
+        {"one-segment bound, equal", 10, 100000, oneSegment, 1, kTiles},
+        {"one-segment bound, one sample over", 10, 100000, pastOneSegment, 1, kBlocks},
+        {"one-segment bound, dense, one sample over", 4000, 100000, pastOneSegment, 1, kTiles},
+        // The streaming stores' range of rows * K doubles, sparse, one
+        // segment, column by column.
+        {"below the streamed sizes", 10, kFrom - 1, 20, 1, kTiles},
+        {"the least streamed size", 10, kFrom, 20, 1, kStreamed},
+        {"the greatest streamed size", 10, kBelow - 1, 20, 1, kStreamed},
+        {"above the streamed sizes", 10, kBelow, 20, 1, kTiles},
+        {"streamed size, one segment exactly", 10, kFrom, oneSegment, 1, kStreamed},
+        {"streamed size, dense", kFrom / 32, kFrom, 20, 1, kTiles},
+        {"streamed size, one under dense", kFrom / 32 - 1, kFrom, 20, 1, kStreamed},
+        // Columns the tiles take together are not streamed into blocks.
+        {"streamed size of two grouped columns", 10, kFrom / 2, 20, 2, kTiles},
+        {"streamed size of three grouped columns", 10, kFrom / 3 + 1, 20, 3, kTiles},
+        {"below the streamed sizes, two columns", 10, kFrom / 2 - 1, 20, 2, kTiles},
+        {"streamed size of two columns past one segment", 10, kFrom / 2, pastOneSegment, 2,
+         kBlocks},
     };
     for (const Case& c : cases) {
-        if (simdPathAvailable(SimdPath::Avx2)) {
-            EXPECT_EQ(tileColumnsTogether(SimdPath::Avx2, c.L, c.K), c.together) << c.what;
-        } else if (c.K == 1) {
-            EXPECT_EQ(tileColumnsTogether(SimdPath::Avx2, c.L, c.K), 1) << c.what;
+        const AscendingSums stated = rule.sums(c.spikes, c.rows, c.L, c.K);
+        ASSERT_EQ(stated, c.want) << c.what << ": the table and the stated rule disagree";
+        const AscendingSums got =
+            ascendingSumsOn(GetParam(), c.spikes, c.rows, static_cast<std::int32_t>(c.L),
+                            static_cast<std::int32_t>(c.K));
+        EXPECT_EQ(got, stated) << c.what << " (L " << c.L << "): " << nameOf(got) << ", want "
+                               << nameOf(stated);
+    }
+    // K left out is one column.
+    EXPECT_EQ(ascendingSumsOn(GetParam(), 10, 100000, static_cast<std::int32_t>(pastOneSegment)),
+              AscendingSums::Blocks);
+}
+
+// The column count at the one-segment bound and wherever the count of
+// columns whose copies fit changes, for matrices of 1 to 17 columns.
+TEST_P(SpikeSumRule, TileColumnCountAtTheBounds) {
+    const StatedRule rule{statedLanes(GetParam())};
+    const std::int64_t oneSegment = rule.longestInOneSegment();
+    std::vector<std::int64_t> lengths = {1, oneSegment - 1, oneSegment, oneSegment + 1};
+    for (std::int64_t L = 2; L <= oneSegment; ++L) {
+        if (rule.fit(L) != rule.fit(L - 1)) {
+            lengths.push_back(L - 1);
+            lengths.push_back(L);
+        }
+    }
+    ASSERT_GT(lengths.size(), 4u) << "no change of fit within one segment";
+    for (const std::int64_t L : lengths) {
+        for (std::int64_t K = 1; K <= 17; ++K) {
+            EXPECT_EQ(tileColumnCount(GetParam(), static_cast<std::int32_t>(L),
+                                      static_cast<std::int32_t>(K)),
+                      rule.columns(L, K))
+                << "L " << L << ", K " << K << " (fit " << rule.fit(L) << ")";
         }
     }
 }
 
-SPIKEFOLD_ON_EVERY_PATH(Pulsesum, PulsePaths);
+// The stated figures themselves, hand-worked for AVX2 (48-row tiles,
+// segments of 256 terms, 32 KiB of copies, 4 ((L + 101) / 4 * 4) doubles a
+// column), so that the table above cannot drift from the documentation.
+TEST(SpikeSumRuleStated, HandWorkedForAvx2) {
+    const StatedRule rule{4};
+    EXPECT_EQ(rule.longestInOneSegment(), 209);
+    EXPECT_EQ(rule.columns(100, 1), 1);
+    EXPECT_EQ(rule.columns(210, 4), 1);
+    EXPECT_EQ(rule.columns(209, 2), 2);
+    EXPECT_EQ(rule.columns(209, 7), 3);
+    EXPECT_EQ(rule.columns(100, 10), 5);
+    EXPECT_EQ(rule.columns(100, 12), 4);
+    EXPECT_EQ(StatedRule{8}.longestInOneSegment(), 161);
+}
+
+SPIKEFOLD_ON_EVERY_PATH(Pulsesum, SpikeSumRule);
 
 }  // namespace

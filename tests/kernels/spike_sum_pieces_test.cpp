@@ -16,6 +16,7 @@
 #include "tests/support/bits.hpp"
 #include "tests/support/paths.hpp"
 #include "tests/support/plain_loops.hpp"
+#include "tests/support/spike_strategies.hpp"
 
 using testbits::sameBits;
 
@@ -139,17 +140,18 @@ std::vector<double> reference(const Case& c) {
     return out;
 }
 
-// The plan on `path`, cut into `pieces` (0: as the modules cut it for
-// `threads`), run on `threads` threads.
-std::vector<double> onThreads(SimdPath path, const Case& c, int threads, std::int64_t pieces) {
+// The plan on `path` under `strategy`, cut into `pieces` (0: as the modules
+// cut it for `threads`), run on `threads` threads.
+std::vector<double> onThreads(SimdPath path, SpikeSumStrategy strategy, const Case& c, int threads,
+                              std::int64_t pieces) {
     const std::int32_t R = c.t1 - c.t0 + 1;
     const std::int32_t K = c.K == 1 && c.weightColumns > 1 ? c.weightColumns : c.K;
     std::vector<double> out(static_cast<std::size_t>(R) * K, kNotWritten);
     const ConstDoubleMatrix s{static_cast<std::int32_t>(c.spikes.size()), 1, c.spikes.data()};
     const ConstDoubleMatrix h{c.L, c.K, c.h.data()};
     const ConstDoubleMatrix w{s.rows, c.weightColumns, c.weights.data()};
-    SpikeSumPlan plan = planSpikeSums(path, s, h, c.weightColumns == 0 ? nullptr : &w, c.t0, c.t1,
-                                      DoubleMatrix{R, K, out.data()});
+    SpikeSumPlan plan = planSpikeSums(path, strategy, s, h, c.weightColumns == 0 ? nullptr : &w,
+                                      c.t0, c.t1, DoubleMatrix{R, K, out.data()});
     if (pieces == 0) {
         cutSpikeSums(plan, threads);
     } else {
@@ -159,7 +161,7 @@ std::vector<double> onThreads(SimdPath path, const Case& c, int threads, std::in
     return out;
 }
 
-class SpikeSumPieces : public testpaths::EveryPath {};
+class SpikeSumPieces : public testpaths::EveryPathAndStrategy {};
 
 TEST_P(SpikeSumPieces, EveryCutAndThreadCountGivesThePlainLoopsBits) {
     // Each thread count with the modules' cut and one other, the others
@@ -172,7 +174,7 @@ TEST_P(SpikeSumPieces, EveryCutAndThreadCountGivesThePlainLoopsBits) {
             const std::int64_t others[] = {std::int64_t{threads}, std::int64_t{5} * threads + 1,
                                            std::int64_t{1000}};
             for (std::int64_t pieces : {std::int64_t{0}, others[turn++ % 3]}) {
-                const std::vector<double> got = onThreads(GetParam(), c, threads, pieces);
+                const std::vector<double> got = onThreads(path(), strategy(), c, threads, pieces);
                 ASSERT_TRUE(sameBits(got, want))
                     << c.what << ", " << threads << " threads, " << pieces << " pieces";
             }
@@ -180,7 +182,63 @@ TEST_P(SpikeSumPieces, EveryCutAndThreadCountGivesThePlainLoopsBits) {
     }
 }
 
-SPIKEFOLD_ON_EVERY_PATH(Pulsesum, SpikeSumPieces);
+SPIKEFOLD_ON_EVERY_PATH_AND_STRATEGY(Pulsesum, SpikeSumPieces);
+
+// The strategy a plan takes: the one asked for where it is valid. Times
+// that do not ascend always go in list order; the grouped tiles go column
+// by column where the columns cannot be grouped (one column, one waveform
+// for several weight columns, a waveform past one segment); Automatic takes
+// the rule's choice. On this thread the stack has room for every strategy.
+class SpikeSumStrategies : public testpaths::EveryPath {};
+
+TEST_P(SpikeSumStrategies, AStrategyAskedForIsTakenWhereItIsValid) {
+    using S = SpikeSumStrategy;
+    constexpr S kAsked = S::Automatic;  // in `want`: the strategy asked for
+    struct Shape {
+        const char* what;
+        bool ascending;
+        std::int32_t L, K, weightColumns;
+        S grouped;  // what GroupedTiles becomes
+    };
+    const Shape shapes[] = {
+        {"ascending, one column", true, 20, 1, 0, S::ColumnTiles},
+        {"ascending, three short columns", true, 20, 3, 0, kAsked},
+        {"ascending, three short columns, a weight per column", true, 20, 3, 3, kAsked},
+        {"ascending, one waveform for three weight columns", true, 20, 1, 3, S::ColumnTiles},
+        {"ascending, two columns past one segment on every path", true, 1100, 2, 0, S::ColumnTiles},
+        {"not ascending, three short columns", false, 20, 3, 0, S::ListOrder},
+    };
+    const std::int32_t R = 4000;
+    for (const Shape& c : shapes) {
+        std::vector<double> s = ascending(500, -c.L, R);
+        if (!c.ascending) std::swap(s[100], s[200]);
+        const std::vector<double> h(static_cast<std::size_t>(c.L) * c.K, 0.5);
+        const std::vector<double> w(s.size() * static_cast<std::size_t>(c.weightColumns), 2.0);
+        const std::int32_t K = c.K == 1 && c.weightColumns > 1 ? c.weightColumns : c.K;
+        std::vector<double> out(static_cast<std::size_t>(R) * K);
+        const ConstDoubleMatrix sv{static_cast<std::int32_t>(s.size()), 1, s.data()};
+        const ConstDoubleMatrix wv{sv.rows, c.weightColumns, w.data()};
+        for (S asked : testpaths::kAllSpikeSumStrategies) {
+            const SpikeSumPlan plan = planSpikeSums(
+                GetParam(), asked, sv, ConstDoubleMatrix{c.L, c.K, h.data()},
+                c.weightColumns == 0 ? nullptr : &wv, 0, R - 1, DoubleMatrix{R, K, out.data()});
+            S want = asked;
+            if (!c.ascending) {
+                want = S::ListOrder;
+            } else if (asked == S::GroupedTiles && c.grouped != kAsked) {
+                want = c.grouped;
+            } else if (asked == S::Automatic) {
+                // Dense enough for the tiles on every path: together where
+                // the columns can be grouped.
+                want = c.grouped == kAsked ? S::GroupedTiles : S::ColumnTiles;
+            }
+            EXPECT_EQ(plan.strategy, want)
+                << c.what << ", " << testpaths::strategyName(asked) << " asked";
+        }
+    }
+}
+
+SPIKEFOLD_ON_EVERY_PATH(Pulsesum, SpikeSumStrategies);
 
 // The module's cut: one piece below the threshold, whatever the threads;
 // above it, enough for every thread and none larger than about

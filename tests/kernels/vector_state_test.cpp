@@ -39,8 +39,8 @@ void upsampleMatrix(SimdPath path) {
 
 void pulseLong(SimdPath path) {
     std::vector<double> s = {3, 40.5, 41, 900, 2100}, h(37 * 2, 0.5), y(3000 * 2);
-    sumSpikeCurrentsWith(path, DoubleMatrix{5, 1, s.data()}, DoubleMatrix{37, 2, h.data()}, 0, 2999,
-                         DoubleMatrix{3000, 2, y.data()});
+    sumSpikeCurrentsWith(path, SpikeSumStrategy::Automatic, DoubleMatrix{5, 1, s.data()},
+                         DoubleMatrix{37, 2, h.data()}, 0, 2999, DoubleMatrix{3000, 2, y.data()});
 }
 
 const KernelCall kCalls[] = {

@@ -5,9 +5,10 @@
 // be read, and the weights that are read on a page that can, in every
 // column of an N x K weights matrix. A read of a weight that must not be
 // read ends the program on SIGSEGV. The bits are compared with the plain
-// loop on a copy of the weights, on every path and through every strategy:
-// register tiles column by column, tiles of several columns together,
-// blocks, and times in list order.
+// loop on a copy of the weights, on every path under every strategy
+// (register tiles column by column, tiles of several columns together,
+// blocks, times in list order, and the automatic choice), for ascending
+// trains dense and sparse and for unsorted ones.
 //
 // POSIX only (mmap, mprotect): on Windows the test is skipped.
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "tests/support/bits.hpp"
 #include "tests/support/paths.hpp"
 #include "tests/support/plain_loops.hpp"
+#include "tests/support/spike_strategies.hpp"
 
 namespace {
 
@@ -98,12 +100,10 @@ private:
     std::size_t bytes_ = 0;
 };
 
-enum class Strategy { Tiles, TilesTogether, Blocks, ListOrder };
-
 struct Case {
     const char* what;
     std::int32_t L, K;
-    Strategy strategy;
+    bool ascending;  // the times that add ascend (else the highest first)
     std::int32_t t0;
     std::int64_t rowsPerPage;  // window rows per page of weights
     bool unplacedLead;         // unplaced times between the skipped ones and the placed ones
@@ -114,28 +114,25 @@ struct Case {
 constexpr std::int32_t kLowest = std::numeric_limits<std::int32_t>::min();
 
 const Case kCases[] = {
-    {"tiles, one column", 50, 1, Strategy::Tiles, -7, 4, false, false, false},
-    {"tiles, one column, an infinite and a NaN weight", 50, 1, Strategy::Tiles, 3, 4, false, true,
-     true},
-    {"tiles column by column, a waveform of several segments", 1100, 2, Strategy::Tiles, 0, 6,
-     false, false, false},
-    {"tiles of four columns together", 40, 4, Strategy::TilesTogether, 11, 4, false, true, false},
-    {"tiles of three columns together, an infinite and a NaN weight", 47, 3,
-     Strategy::TilesTogether, -20, 4, false, false, true},
-    {"blocks, one column", 1100, 1, Strategy::Blocks, 0, 80, false, false, false},
-    {"blocks, two columns, an infinite and a NaN weight", 1200, 2, Strategy::Blocks, -5, 80, false,
-     true, true},
-    {"list order, three columns", 30, 3, Strategy::ListOrder, 2, 4, false, false, false},
-    {"list order, an infinite and a NaN weight", 30, 2, Strategy::ListOrder, -9, 4, false, true,
-     true},
-    {"tiles, unplaced times after the skipped ones", 1100, 2, Strategy::Tiles, kLowest, 6, true,
-     false, false},
-    {"tiles together, unplaced times after the skipped ones", 40, 4, Strategy::TilesTogether,
-     kLowest, 4, true, true, true},
-    {"blocks, unplaced times after the skipped ones", 1100, 1, Strategy::Blocks, kLowest, 80, true,
-     false, true},
-    {"list order, unplaced times after the skipped ones", 30, 2, Strategy::ListOrder, kLowest, 4,
+    {"dense, one column", 50, 1, true, -7, 4, false, false, false},
+    {"dense, one column, an infinite and a NaN weight", 50, 1, true, 3, 4, false, true, true},
+    {"dense, two columns, a waveform of several segments", 1100, 2, true, 0, 6, false, false,
+     false},
+    {"dense, four columns of a short waveform", 40, 4, true, 11, 4, false, true, false},
+    {"dense, three columns, an infinite and a NaN weight", 47, 3, true, -20, 4, false, false, true},
+    {"sparse, a long waveform, one column", 1100, 1, true, 0, 80, false, false, false},
+    {"sparse, a long waveform, two columns, an infinite and a NaN weight", 1200, 2, true, -5, 80,
+     false, true, true},
+    {"unsorted, three columns", 30, 3, false, 2, 4, false, false, false},
+    {"unsorted, an infinite and a NaN weight", 30, 2, false, -9, 4, false, true, true},
+    {"dense, several segments, unplaced times after the skipped ones", 1100, 2, true, kLowest, 6,
      true, false, false},
+    {"dense, four columns, unplaced times after the skipped ones", 40, 4, true, kLowest, 4, true,
+     true, true},
+    {"sparse, unplaced times after the skipped ones", 1100, 1, true, kLowest, 80, true, false,
+     true},
+    {"unsorted, unplaced times after the skipped ones", 30, 2, false, kLowest, 4, true, false,
+     false},
 };
 
 // One case's times: a page of times that are skipped or unplaced (the
@@ -148,7 +145,6 @@ const Case kCases[] = {
 struct Train {
     std::vector<double> spikes;
     std::int32_t t1 = 0;
-    std::int64_t processed = 0;  // from the end of the skip phase to the stop
 };
 
 Train trainOf(const Case& c, std::int64_t page, std::mt19937& rng) {
@@ -173,7 +169,7 @@ Train trainOf(const Case& c, std::int64_t page, std::mt19937& rng) {
     // The page of times that add.
     std::vector<double> adding(static_cast<std::size_t>(page));
     for (double& t : adding) t = inWindow(rng);
-    if (c.strategy == Strategy::ListOrder) {
+    if (!c.ascending) {
         adding.front() = train.t1 + 0.75;
         adding.back() = lowestPlaced;
     } else {
@@ -185,7 +181,6 @@ Train trainOf(const Case& c, std::int64_t page, std::mt19937& rng) {
     // The stop, and times after it that would add.
     s.push_back(c.nanStop ? kNaN : static_cast<double>(std::int64_t{train.t1} + 1));
     while (static_cast<std::int64_t>(s.size()) < 3 * page) s.push_back(inWindow(rng));
-    train.processed = c.unplacedLead ? 2 * page - skipped : page;
     return train;
 }
 
@@ -201,11 +196,12 @@ std::vector<double> weightedReference(const std::vector<double>& s, std::int32_t
     return out;
 }
 
-class WeightReadPaths : public testpaths::EveryPath {};
+class WeightReadPaths : public testpaths::EveryPathAndStrategy {};
 
 // Runs every case with one weight per spike and with one per spike and
-// column, on `path` (or through the entry that picks the path itself).
-void runCases(const SimdPath* path) {
+// column, on `path` under `strategy` (or through the entry that picks the
+// path and strategy itself).
+void runCases(const SimdPath* path, SpikeSumStrategy strategy) {
     const std::int64_t page = pageDoubles();
     const std::int64_t N = 3 * page;
     std::mt19937 rng;
@@ -215,16 +211,6 @@ void runCases(const SimdPath* path) {
         ASSERT_EQ(static_cast<std::int64_t>(train.spikes.size()), N) << c.what;
         const std::int32_t t1 = train.t1;
         const std::int64_t R = std::int64_t{t1} - c.t0 + 1;
-        if (path != nullptr && c.strategy != Strategy::ListOrder) {
-            const AscendingSums chosen =
-                c.strategy == Strategy::Blocks ? AscendingSums::Blocks : AscendingSums::Tiles;
-            ASSERT_EQ(ascendingSumsOn(*path, train.processed, R, c.L, c.K), chosen) << c.what;
-            if (c.strategy == Strategy::TilesTogether) {
-                ASSERT_GE(tileColumnsTogether(*path, c.L, c.K), 2) << c.what;
-            } else if (c.strategy == Strategy::Tiles && c.K > 1) {
-                ASSERT_EQ(tileColumnsTogether(*path, c.L, c.K), 1) << c.what;
-            }
-        }
         std::vector<double> h(static_cast<std::size_t>(c.L) * c.K);
         for (double& e : h) e = value(rng);
         std::vector<std::int32_t> forms{1};
@@ -251,7 +237,8 @@ void runCases(const SimdPath* path) {
             const ConstDoubleMatrix weights{n, W, guarded.data()};
             const DoubleMatrix to{static_cast<std::int32_t>(R), c.K, out.data()};
             if (path != nullptr) {
-                sumWeightedSpikeCurrentsWith(*path, spinds, waveforms, weights, c.t0, t1, to);
+                sumWeightedSpikeCurrentsWith(*path, strategy, spinds, waveforms, weights, c.t0, t1,
+                                             to);
             } else {
                 sumWeightedSpikeCurrents(spinds, waveforms, weights, c.t0, t1, to);
             }
@@ -262,15 +249,15 @@ void runCases(const SimdPath* path) {
 }
 
 TEST_P(WeightReadPaths, OnlyTheWeightsOfSpikesThatAddAreRead) {
-    const SimdPath path = GetParam();
-    runCases(&path);
+    const SimdPath on = path();
+    runCases(&on, strategy());
 }
 
 TEST(WeightReads, OnlyTheWeightsOfSpikesThatAddAreReadOnTheChosenPath) {
-    runCases(nullptr);
+    runCases(nullptr, SpikeSumStrategy::Automatic);
 }
 
-SPIKEFOLD_ON_EVERY_PATH(WeightReads, WeightReadPaths);
+SPIKEFOLD_ON_EVERY_PATH_AND_STRATEGY(WeightReads, WeightReadPaths);
 
 #endif
 
