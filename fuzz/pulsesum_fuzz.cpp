@@ -140,15 +140,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const DoubleMatrix h{static_cast<std::int32_t>(mxGetM(in[1])), K, hValues.data()};
         std::vector<double> want(static_cast<std::size_t>(rows * h.cols), 0.0);
         const DoubleMatrix wanted{static_cast<std::int32_t>(rows), h.cols, want.data()};
+        std::vector<double> weightValues;
+        DoubleMatrix w{0, 0, nullptr};
         if (in.size() == 4) {
-            std::vector<double> weightValues = fuzzin::doubles(in[3]);
-            const DoubleMatrix w{s.rows, static_cast<std::int32_t>(mxGetN(in[3])),
-                                 weightValues.data()};
+            weightValues = fuzzin::doubles(in[3]);
+            w = DoubleMatrix{s.rows, static_cast<std::int32_t>(mxGetN(in[3])), weightValues.data()};
             plain::spikeCurrents(s, h, w, t0, t1, wanted);
         } else {
             plain::spikeCurrents(s, h, t0, t1, wanted);
         }
         fuzzin::checkResult(result, rows, h.cols, want);
+        // The kernel on the widest path under every strategy it can be asked
+        // for (each taken where it is valid): the plain loop's bits.
+        for (const SpikeSumStrategy strategy :
+             {SpikeSumStrategy::ListOrder, SpikeSumStrategy::Blocks, SpikeSumStrategy::ColumnTiles,
+              SpikeSumStrategy::GroupedTiles}) {
+            std::vector<double> got(want.size(), -1.5);
+            const DoubleMatrix out{static_cast<std::int32_t>(rows), h.cols, got.data()};
+            if (in.size() == 4) {
+                sumWeightedSpikeCurrentsWith(bestSimdPath(), strategy, s, h, w, t0, t1, out);
+            } else {
+                sumSpikeCurrentsWith(bestSimdPath(), strategy, s, h, t0, t1, out);
+            }
+            if (!fuzzin::sameBits(want.data(), got.data(), want.size())) {
+                fuzzin::finding("a strategy asked for differs from the plain loop");
+            }
+        }
         // The warnings of the inputs, in their order (complex inputs, a
         // waveform row), and the stop's.
         std::vector<std::string> ids;
