@@ -218,7 +218,9 @@ def _weights_size_of(error, weights):
     else:
         text = (f"weights has shape {shape}; it must be ({spikes},) or ({spikes}, 1) (one weight "
                 f"per spike) or ({spikes}, {waveforms}) (one per spike and waveform)")
-    return type(error)(error.identifier, text)
+    refused = type(error)(error.identifier, text)
+    refused._values = values
+    return refused
 
 
 def _refusal_of(error, args):
