@@ -73,8 +73,11 @@ def docstrings(source):
 
 def main():
     source = pathlib.Path(sys.argv[1])
-    errors = load_errors(source)
-    rows = errors.read_table(source / "host" / "identifiers.hpp")
+    try:  # a row outside the grammar, or a class _errors.py lacks
+        errors = load_errors(source)
+        rows = errors.read_table(source / "host" / "identifiers.hpp")
+    except ValueError as refused:
+        sys.exit(f"identifiers not documented:\n{refused}")
     known = {identifier for _, identifier, _, _ in rows}
     tables = {name: [line for line in (source / name).read_text("utf-8").splitlines()
                      if line.startswith("|")] for name in ("README.md", "doc/limits.md")}
