@@ -24,18 +24,22 @@ void Call::run() {
     mode_ = nullptr;
 }
 
-void Call::failWithId(const char* id, const char* message) {
-    if (mode_ != nullptr) {
-        mode_->leave();
-    }
-    reportError(id, message);
+void Call::fail(const FixedError& error) {
+    fail(ErrorId{error.id}, error.text);
 }
 
-void Call::warnWithId(const char* id, const char* message) {
+void Call::fail(const ErrorId& error, const char* message, const MessageValues& values) {
     if (mode_ != nullptr) {
         mode_->leave();
     }
-    reportWarning(id, message);
+    reportError(error.id, message, values);
+}
+
+void Call::warn(const WarningId& warning, const char* message, const MessageValues& values) {
+    if (mode_ != nullptr) {
+        mode_->leave();
+    }
+    reportWarning(warning.id, message, values);
     if (mode_ != nullptr) {
         mode_->enter();
     }

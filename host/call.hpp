@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "host/identifiers.hpp"
 #include "kernels/double_matrix.hpp"
 #include "kernels/work_pieces.hpp"
 
@@ -32,6 +33,38 @@ enum class Order { ColumnMajor, RowMajor };
 struct CallRecord;
 
 class DefaultFloatMode;
+
+// The values a composed message shows, in its order, for a host that hands
+// them to the caller beside the text (the Python binding: a tuple, from
+// which the package builds its exception's or warning's fields); MATLAB and
+// Octave show the text alone. At most kMost values.
+class MessageValues {
+public:
+    static constexpr int kMost = 6;
+    enum class Kind { Whole, Count, Real };
+    struct Value {
+        Kind kind = Kind::Whole;
+        std::int64_t whole = 0;   // Kind::Whole
+        std::uint64_t count = 0;  // Kind::Count
+        double real = 0.0;        // Kind::Real
+    };
+
+    // A signed whole number, an unsigned count, a double.
+    MessageValues& whole(std::int64_t value) { return add(Value{Kind::Whole, value, 0, 0.0}); }
+    MessageValues& count(std::uint64_t value) { return add(Value{Kind::Count, 0, value, 0.0}); }
+    MessageValues& real(double value) { return add(Value{Kind::Real, 0, 0, value}); }
+
+    int size() const { return size_; }
+    const Value& operator[](int k) const { return values_[k]; }
+
+private:
+    MessageValues& add(const Value& value) {
+        if (size_ < kMost) values_[size_++] = value;
+        return *this;
+    }
+    Value values_[kMost];
+    int size_ = 0;
+};
 
 // One call of a module, as the host made it. An entry makes every host call
 // (tests, reads, warnings, the output's creation) before its computation
@@ -86,12 +119,13 @@ public:
     double* createOutputData(int slot, std::int32_t rows, std::int32_t cols, Fill fill,
                              Order order = Order::ColumnMajor);
     // The host's error call with message and its identifier
-    // "module:reason"; the host ends the call.
-    [[noreturn]] void reportError(const char* id, const char* message);
+    // "module:reason"; the host ends the call. values are the ones message
+    // shows, for the host that gives them apart (Python's).
+    [[noreturn]] void reportError(const char* id, const char* message, const MessageValues& values);
     // The host's warning call: shown unless the caller turned that
     // identifier off; the call goes on (or ends, where the caller made the
     // warning an error).
-    void reportWarning(const char* id, const char* message);
+    void reportWarning(const char* id, const char* message, const MessageValues& values);
     // Whether the user interrupted the host (Ctrl-C) since the call began,
     // asked on the calling thread while the pieces run; false where the
     // host has no documented way to tell.
@@ -105,13 +139,18 @@ public:
 
     // ---- helpers over them, shared by every host (call.cpp) ----
 
-    // Report message as the call's error, with its identifier
-    // "module:reason", in the caller's floating-point mode; the host ends
-    // the call.
-    [[noreturn]] void failWithId(const char* id, const char* message);
-    // Report message as a warning with its identifier "module:reason", in
-    // the caller's floating-point mode; the call goes on in the default one.
-    void warnWithId(const char* id, const char* message);
+    // Report the call's error, a row of host/identifiers.hpp, in the
+    // caller's floating-point mode; the host ends the call. A fixed error
+    // with the table's text; any other with the text composed at the raise
+    // and the values it shows.
+    [[noreturn]] void fail(const FixedError& error);
+    [[noreturn]] void fail(const ErrorId& error, const char* message,
+                           const MessageValues& values = MessageValues());
+    // Report a warning, a row of host/identifiers.hpp, with its text and
+    // the values it shows, in the caller's floating-point mode; the call
+    // goes on in the default one.
+    void warn(const WarningId& warning, const char* message,
+              const MessageValues& values = MessageValues());
 
     // Counts cut to their low 32 bits and taken as signed.
     std::int32_t rows32(int i) const;

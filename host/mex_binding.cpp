@@ -159,10 +159,10 @@ double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, F
     // The host holds max(nlhs, 1) result slots, and entries refuse more
     // results than they make.
     if (slot < 0 || slot >= outputCount()) {
-        failWithId("spikefold:binding", "an output was made in a slot the call lacks");
+        fail(ids::spikefold_binding, "an output was made in a slot the call lacks");
     }
     if (order != Order::ColumnMajor) {
-        failWithId("spikefold:binding", "an output was asked for row by row");
+        fail(ids::spikefold_binding, "an output was asked for row by row");
     }
     mxArray** plhs = mex(binding_).plhs;
     if (fill == Fill::Zeros) {
@@ -203,12 +203,13 @@ const char* hostText(const char* id, const char* message) {
 }
 }  // namespace
 
-void Call::reportError(const char* id, const char* message) {
+// MATLAB and Octave show the text alone: the values are in it.
+void Call::reportError(const char* id, const char* message, const MessageValues&) {
     mexErrMsgIdAndTxt(id, "%s", hostText(id, message));
     std::abort();  // not reached: the host ends the call
 }
 
-void Call::reportWarning(const char* id, const char* message) {
+void Call::reportWarning(const char* id, const char* message, const MessageValues&) {
     mexWarnMsgIdAndTxt(id, "%s", hostText(id, message));
 }
 
@@ -236,7 +237,7 @@ bool Call::interruptPending() {
 }
 
 void Call::reportInterrupt() {
-    reportError("spikefold:internal", "the call was interrupted");
+    reportError(ids::spikefold_internal.id, "the call was interrupted", MessageValues());
 }
 
 // maxNumCompThreads, through mexCallMATLABWithTrap: the bound a MATLAB

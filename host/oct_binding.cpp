@@ -151,7 +151,7 @@ const double* Call::realData(int i) {
     // or integer array a copy converted as double() converts it.
     // No module reads past its third input; the record keeps the first four.
     if (i >= CallRecord::kKept) {
-        error_with_id("spikefold:binding", "%s: input %d is not read", kModuleName, i + 1);
+        error_with_id(ids::spikefold_binding.id, "%s: input %d is not read", kModuleName, i + 1);
     }
     NDArray values = arg.iscomplex() ? real(arg.complex_array_value()) : arg.array_value();
     c.inputs[static_cast<std::size_t>(i)] = std::move(values);
@@ -184,11 +184,12 @@ double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, F
     CallRecord& c = oct(binding_);
     // Entries refuse more results than they make, so no slot lies past those held.
     if (slot < 0 || slot >= static_cast<int>(c.outputs.size())) {
-        error_with_id("spikefold:binding", "%s: an output was made in a slot the call lacks",
+        error_with_id(ids::spikefold_binding.id, "%s: an output was made in a slot the call lacks",
                       kModuleName);
     }
     if (order != Order::ColumnMajor) {
-        error_with_id("spikefold:binding", "%s: an output was asked for row by row", kModuleName);
+        error_with_id(ids::spikefold_binding.id, "%s: an output was asked for row by row",
+                      kModuleName);
     }
     const dim_vector dims(rows, cols);
     const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
@@ -212,12 +213,13 @@ double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, F
     return output->fortran_vec();
 }
 
-void Call::reportError(const char* id, const char* message) {
+// Octave shows the text alone: the values are in it.
+void Call::reportError(const char* id, const char* message, const MessageValues&) {
     // The module's name once, where the text already starts with it too.
     error_with_id(id, "%s: %s", kModuleName, afterModuleName(message, kModuleName));
 }
 
-void Call::reportWarning(const char* id, const char* message) {
+void Call::reportWarning(const char* id, const char* message, const MessageValues&) {
     warning_with_id(id, "%s: %s", kModuleName, afterModuleName(message, kModuleName));
 }
 

@@ -16,12 +16,15 @@
 // contiguous column-major native integers itself, and has the layer's helper
 // make a column-major copy of anything else, at the module's first read.
 //
-// An error ends the call by a C++ exception thrown from failWithId through
+// An error ends the call by a C++ exception thrown from Call::fail through
 // the module's entry (which holds nothing that needs freeing) back to the
 // wrapper below, which raises the package's exception with the same
 // identifier and text. Warnings go to Python's warnings module through the
 // package's helper; a warning turned into an error ends the call the same
-// way.
+// way. Both helpers get the values the text shows as a tuple beside it
+// (Python ints and floats, in the text's order), from which the package
+// builds its exception's or warning's fields: nothing is read back from the
+// text.
 //
 // Floating point: the module computes in the IEEE default mode (its guard,
 // host/float_mode.hpp), and so do the conversions of the inputs, here and in
@@ -219,11 +222,34 @@ constexpr int kComplex = 2;
 constexpr int kSparse = 4;
 constexpr int kText = 8;  // a str, its UTF-8 read at the call's start
 
-// The error a module reports: thrown by failWithId, caught by the wrapper.
+// The error a module reports: thrown by Call::fail, caught by the wrapper.
 struct CallFailed {
     std::string id;
     std::string message;
+    MessageValues values;
 };
+
+// The values as a tuple of Python ints and floats, in their order.
+py::tuple valuesTuple(const MessageValues& values) {
+    py::tuple made(static_cast<std::size_t>(values.size()));
+    for (int k = 0; k < values.size(); ++k) {
+        const MessageValues::Value& value = values[k];
+        py::object item;
+        switch (value.kind) {
+            case MessageValues::Kind::Whole:
+                item = py::int_(static_cast<long long>(value.whole));
+                break;
+            case MessageValues::Kind::Count:
+                item = py::int_(static_cast<unsigned long long>(value.count));
+                break;
+            case MessageValues::Kind::Real:
+                item = py::float_(value.real);
+                break;
+        }
+        made[static_cast<std::size_t>(k)] = item;
+    }
+    return made;
+}
 
 // One input as the module sees it.
 struct Input {
@@ -510,7 +536,8 @@ const double* Call::realData(int i) {
             input.columnMajor = columnMajor(input.array);
         }
         if (!takeBuffer(input, input.columnMajor)) {
-            throw CallFailed{"spikefold:internal", "the column-major copy is not readable"};
+            throw CallFailed{
+                ids::spikefold_internal.id, "the column-major copy is not readable", {}};
         }
     }
     keepToTheDescribedSize(input, static_cast<std::uint64_t>(input.buffer.len) / sizeof(double));
@@ -585,7 +612,8 @@ double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, F
                                Order order) {
     CallRecord& c = py_(binding_);
     if (slot < 0 || slot >= c.results || slot >= static_cast<int>(c.outputs.size())) {
-        throw CallFailed{"spikefold:binding", "an output was made in a slot the call lacks"};
+        throw CallFailed{
+            ids::spikefold_binding.id, "an output was made in a slot the call lacks", {}};
     }
     const CallersMode callers(mode_);
     c.holdLock();
@@ -626,15 +654,15 @@ double* Call::createOutputData(int slot, std::int32_t rows, std::int32_t cols, F
     return data;
 }
 
-void Call::reportError(const char* id, const char* message) {
-    throw CallFailed{id, message};
+void Call::reportError(const char* id, const char* message, const MessageValues& values) {
+    throw CallFailed{id, message, values};
 }
 
-void Call::reportWarning(const char* id, const char* message) {
+void Call::reportWarning(const char* id, const char* message, const MessageValues& values) {
     CallRecord& c = py_(binding_);
     c.holdLock();
     // Raises when the caller's filters turn the warning into an error.
-    package("spikefold._errors").attr("_warn")(id, message);
+    package("spikefold._errors").attr("_warn")(id, message, valuesTuple(values));
 }
 
 // Python's own check, PyErr_CheckSignals, with the lock taken back for it
@@ -745,7 +773,8 @@ py::object call(PyObject* inputs, int results, int flat) {
     } catch (const host::CallFailed& failed) {
         record.holdLock();
         py::object error =
-            py::module_::import("spikefold._errors").attr("_error")(failed.id, failed.message);
+            py::module_::import("spikefold._errors")
+                .attr("_error")(failed.id, failed.message, host::valuesTuple(failed.values));
         PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
         throw py::error_already_set();
     } catch (...) {

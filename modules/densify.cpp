@@ -12,19 +12,16 @@ namespace {
 // Input 0 is x, input 1 is nbns.
 void checkInputs(host::Call& call) {
     if (!call.isRealFullNumeric(0)) {
-        call.failWithId("densify:xNotRealDouble",
-                        "x must be a real, full (non-sparse) double, single or integer array");
+        call.fail(host::ids::densify_xNotRealDouble);
     }
     if (!call.isRealFullNumeric(1)) {
-        call.failWithId("densify:nbnsNotRealDouble",
-                        "nbns must be a real, full (non-sparse) double, single or integer array");
+        call.fail(host::ids::densify_nbnsNotRealDouble);
     }
     if (call.elementCount(1) == 0) {
-        call.failWithId("densify:nbnsEmpty", "nbns must hold at least one element");
+        call.fail(host::ids::densify_nbnsEmpty);
     }
     if (!call.fits32(0)) {
-        call.failWithId("densify:xTooLarge",
-                        "x must have at most 2^31 - 1 rows, columns and elements");
+        call.fail(host::ids::densify_xTooLarge);
     }
 }
 
@@ -36,14 +33,12 @@ void checkInputs(host::Call& call) {
 std::int32_t checkedOutputRows(host::Call& call, const UpsamplePlan& plan,
                                const ConstDoubleMatrix& x) {
     if (plan.factor >= 1 && x.rows == 0 && x.cols > 0) {
-        call.failWithId("densify:xNoRows",
-                        "x must have at least one row when it has columns and nbns >= 1");
+        call.fail(host::ids::densify_xNoRows);
     }
     const std::int64_t rows = plan.factor >= 1 ? std::int64_t{plan.factor} * x.rows
                                                : std::max<std::int64_t>(plan.outRows, 0);
     if (rows > host::kMaxElements || rows * x.cols > host::kMaxElements) {
-        call.failWithId("densify:outputTooLarge",
-                        "nbns * rows(x) rows by columns(x) must stay within 2^31 - 1 elements");
+        call.fail(host::ids::densify_outputTooLarge);
     }
     return static_cast<std::int32_t>(rows);
 }
@@ -62,7 +57,7 @@ void warnOfFractionalFactor(host::Call& call, const UpsamplePlan& plan, double n
                   "weighted by multiples of 1/nbns, so the output is scaled by fix(nbns)/nbns "
                   "= %g; pass a whole nbns for plain interpolation",
                   nbns, static_cast<int>(plan.factor), static_cast<double>(plan.factor) / nbns);
-    call.warnWithId("densify:fractionalFactor", text);
+    call.warn(host::ids::densify_fractionalFactor, text);
 }
 
 // A row of more than one column is that many signals of one sample each,
@@ -77,7 +72,7 @@ void warnOfARow(host::Call& call, const ConstDoubleMatrix& x) {
                   "x is 1 by %d, a row: each of its %d columns is a signal of one sample; to "
                   "upsample one signal pass it as a column, densify(x(:), nbns)",
                   static_cast<int>(x.cols), static_cast<int>(x.cols));
-    call.warnWithId("densify:xRow", text);
+    call.warn(host::ids::densify_xRow, text);
 }
 
 }  // namespace
@@ -92,10 +87,10 @@ void warnOfARow(host::Call& call, const ConstDoubleMatrix& x) {
 // the columns (UpsampleRowMajorWork), with the same bits.
 void host::moduleEntry(host::Call& call) {
     if (call.inputCount() != 2) {
-        call.failWithId("densify:nargin", "densify needs 2 input args: x, nbns");
+        call.fail(host::ids::densify_nargin);
     }
     if (call.outputCount() > 2) {
-        call.failWithId("densify:nargout", "densify returns at most 2 outputs: y, t");
+        call.fail(host::ids::densify_nargout);
     }
     checkInputs(call);
 

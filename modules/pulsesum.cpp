@@ -12,24 +12,19 @@ namespace {
 
 // Inputs: 0 spinds, 1 h_currents, 2 twin.
 void checkInputs(host::Call& call) {
-    static const char* const ids[] = {"pulsesum:spindsNotDouble", "pulsesum:hCurrentsNotDouble",
-                                      "pulsesum:twinNotDouble"};
-    static const char* const messages[] = {
-        "spinds must be a full (non-sparse) double, single or integer array",
-        "h_currents must be a full (non-sparse) double, single or integer array",
-        "twin must be a full (non-sparse) double, single or integer array"};
+    static const host::FixedError errors[] = {host::ids::pulsesum_spindsNotDouble,
+                                              host::ids::pulsesum_hCurrentsNotDouble,
+                                              host::ids::pulsesum_twinNotDouble};
     for (int i = 0; i < 3; ++i) {
         if (!call.isFullNumeric(i)) {
-            call.failWithId(ids[i], messages[i]);
+            call.fail(errors[i]);
         }
     }
     if (!call.fits32(0) || !call.fits32(1)) {
-        call.failWithId("pulsesum:inputTooLarge",
-                        "spinds and h_currents must have at most 2^31 - 1 rows, columns and "
-                        "elements");
+        call.fail(host::ids::pulsesum_inputTooLarge);
     }
     if (call.elementCount(2) < 2) {
-        call.failWithId("pulsesum:twinTooShort", "twin must hold at least two elements");
+        call.fail(host::ids::pulsesum_twinTooShort);
     }
 }
 
@@ -40,9 +35,7 @@ void checkInputs(host::Call& call) {
 void checkWeights(host::Call& call) {
     const std::int32_t spikes = call.cols32(0) == 0 ? 0 : call.rows32(0);
     if (!call.isRealFullNumeric(3)) {
-        call.failWithId("pulsesum:weightsNotRealDouble",
-                        "weights must be a real, full (non-sparse) double, single or integer "
-                        "array");
+        call.fail(host::ids::pulsesum_weightsNotRealDouble);
     }
     const std::uint64_t rows = call.rowCount(3), cols = call.columnCount(3);
     const std::uint64_t K = static_cast<std::uint64_t>(call.cols32(1));
@@ -65,19 +58,21 @@ void checkWeights(host::Call& call) {
                           static_cast<unsigned long long>(cols), static_cast<long long>(spikes),
                           static_cast<long long>(spikes), static_cast<long long>(K));
         }
-        call.failWithId("pulsesum:weightsSize", text);
+        // The counts the text shows: weights' rows and columns, the spikes,
+        // the waveforms.
+        host::MessageValues values;
+        values.count(rows).count(cols).whole(spikes).count(K);
+        call.fail(host::ids::pulsesum_weightsSize, text, values);
     }
     if (!call.fits32(3)) {
-        call.failWithId("pulsesum:weightsTooLarge", "weights must have at most 2^31 - 1 elements");
+        call.fail(host::ids::pulsesum_weightsTooLarge);
     }
 }
 
 // A window bound: finite, and truncating into the 32-bit signed range.
 std::int32_t windowBound(host::Call& call, double value) {
     if (!truncatesIntoInt32(value)) {
-        call.failWithId("pulsesum:twinOutOfRange",
-                        "twin must hold finite window bounds whose truncations lie in "
-                        "[-2^31, 2^31 - 1]");
+        call.fail(host::ids::pulsesum_twinOutOfRange);
     }
     return truncateToInt32(value);
 }
@@ -117,7 +112,12 @@ void warnOfLostSpikes(host::Call& call, const ConstDoubleMatrix& spinds,
         static_cast<long long>(stop.at + 1), shown, static_cast<long long>(t1) + 1,
         static_cast<long long>(stop.leftOut), stop.leftOut == 1 ? "" : "s",
         stop.leftOut == 1 ? "was" : "were", advice);
-    call.warnWithId("pulsesum:stoppedEarly", text);
+    // Where it stopped (from 0), the time read there, the window's last
+    // sample + 1, how many were left out, and whether weights were given.
+    host::MessageValues values;
+    values.whole(stop.at).real(time).whole(std::int64_t{t1} + 1).whole(stop.leftOut);
+    values.whole(weighted ? 1 : 0);
+    call.warn(host::ids::pulsesum_stoppedEarly, text, values);
 }
 
 // Complex spike times, waveforms or window: only their real parts are read,
@@ -140,7 +140,7 @@ void warnOfComplexInputs(host::Call& call) {
                   "%s %s complex: only the real parts are read; pass real(...) to say so, or "
                   "the magnitudes abs(...) if they were meant",
                   which, count == 1 ? "is" : "are");
-    call.warnWithId("pulsesum:complexInput", text);
+    call.warn(host::ids::pulsesum_complexInput, text);
 }
 
 // A row of more than one column is that many waveforms of one sample each
@@ -157,7 +157,7 @@ void warnOfARow(host::Call& call, const ConstDoubleMatrix& hCurrents) {
                   "sample, with a column of the result of its own; for one waveform pass it as "
                   "a column, h_currents(:)",
                   static_cast<int>(hCurrents.cols), static_cast<int>(hCurrents.cols));
-    call.warnWithId("pulsesum:hCurrentsRow", text);
+    call.warn(host::ids::pulsesum_hCurrentsRow, text);
 }
 
 }  // namespace
@@ -167,21 +167,17 @@ void warnOfARow(host::Call& call, const ConstDoubleMatrix& hCurrents) {
 // output start unset.
 void host::moduleEntry(host::Call& call) {
     if (call.inputCount() < 3 || call.inputCount() > 4) {
-        call.failWithId("pulsesum:nargin",
-                        "needs 3 input args:  pulsesum(spinds, h_currents, twin), or 4:  "
-                        "pulsesum(spinds, h_currents, twin, weights)");
+        call.fail(host::ids::pulsesum_nargin);
     }
     if (call.outputCount() > 1) {
-        call.failWithId("pulsesum:nargout", "pulsesum returns at most 1 output: y");
+        call.fail(host::ids::pulsesum_nargout);
     }
     // The class first: a cell or text spinds is not a column of times.
     if (!call.isFullNumeric(0)) {
-        call.failWithId("pulsesum:spindsNotDouble",
-                        "spinds must be a full (non-sparse) double, single or integer array");
+        call.fail(host::ids::pulsesum_spindsNotDouble);
     }
     if (call.cols32(0) > 1) {
-        call.failWithId("pulsesum:spindsNotColumn",
-                        "pulsesum: Spike Times Must Be Passed in As a COLUMN Vector!!");
+        call.fail(host::ids::pulsesum_spindsNotColumn);
     }
     checkInputs(call);
     const bool weighted = call.inputCount() == 4;
@@ -202,9 +198,7 @@ void host::moduleEntry(host::Call& call) {
     const std::int32_t columns = weighted && hCurrents.cols == 1 ? call.cols32(3) : hCurrents.cols;
     const std::int64_t rows = std::int64_t{t1} - t0 + 1;
     if (rows > host::kMaxElements || (rows > 0 && rows * columns > host::kMaxElements)) {
-        call.failWithId("pulsesum:outputTooLarge",
-                        "the window twin(1) .. twin(2) by columns(h_currents) must stay within "
-                        "2^31 - 1 elements");
+        call.fail(host::ids::pulsesum_outputTooLarge);
     }
 
     warnOfComplexInputs(call);

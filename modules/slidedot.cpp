@@ -57,26 +57,22 @@ constexpr const char* kShapes = "'forward', 'valid', 'same' or 'full'";
 // Inputs: 0 signal, 1 kernel, 2 shape, 3 dim.
 void checkInputs(host::Call& call) {
     if (call.inputCount() < 2) {
-        call.failWithId("slidedot:notEnoughInputs", "slidedot needs 2 input args: signal, kernel");
+        call.fail(host::ids::slidedot_notEnoughInputs);
     }
     if (call.inputCount() > 4) {
-        call.failWithId("slidedot:tooManyInputs",
-                        "slidedot takes at most 4 input args: signal, kernel, shape, dim");
+        call.fail(host::ids::slidedot_tooManyInputs);
     }
     if (call.outputCount() > 1) {
-        call.failWithId("slidedot:nargout", "slidedot returns at most 1 output: y");
+        call.fail(host::ids::slidedot_nargout);
     }
     if (!call.isRealFullNumeric(0)) {
-        call.failWithId("slidedot:signalNotRealDouble",
-                        "signal must be a real, full (non-sparse) double, single or integer array");
+        call.fail(host::ids::slidedot_signalNotRealDouble);
     }
     if (!call.isRealFullNumeric(1)) {
-        call.failWithId("slidedot:kernelNotRealDouble",
-                        "kernel must be a real, full (non-sparse) double, single or integer array");
+        call.fail(host::ids::slidedot_kernelNotRealDouble);
     }
     if (!call.fits32(0) || !call.fits32(1)) {
-        call.failWithId("slidedot:inputTooLarge",
-                        "signal and kernel must have at most 2^31 - 1 rows, columns and elements");
+        call.fail(host::ids::slidedot_inputTooLarge);
     }
 }
 
@@ -90,7 +86,7 @@ Shape shapeOf(host::Call& call) {
     if (length < 0) {
         char message[160];
         std::snprintf(message, sizeof message, "shape must be %s (a char row)", kShapes);
-        call.failWithId("slidedot:badShape", message);
+        call.fail(host::ids::slidedot_badShape, message);
     }
     char lower[sizeof text];
     for (int k = 0; k < static_cast<int>(sizeof text); ++k) {
@@ -116,7 +112,7 @@ Shape shapeOf(host::Call& call) {
     char message[200];
     std::snprintf(message, sizeof message, "shape must be %s, not '%s%s'", kShapes, text,
                   length >= static_cast<int>(sizeof text) ? "..." : "");
-    call.failWithId("slidedot:badShape", message);
+    call.fail(host::ids::slidedot_badShape, message);
 }
 
 // The dimension named by input 3: 0 without it, else 1 or 2.
@@ -129,17 +125,15 @@ int dimOf(host::Call& call) {
         if (value == 1.0) return 1;
         if (value == 2.0) return 2;
     }
-    call.failWithId("slidedot:badDim",
-                    "dim must be 1 (every column a signal) or 2 (every row a signal), a real "
-                    "scalar");
+    call.fail(host::ids::slidedot_badDim);
 }
 
 // The signal and the kernel are rows: their lengths are their column
 // counts. A taller one is taken as it comes (its first n or m elements in
 // storage order), which a column built as ones(m, 1) or x(:) turns into one
 // element; the results stay as defined, and the caller is told.
-void warnIfNotARow(host::Call& call, const char* id, const char* name, const ConstDoubleMatrix& a,
-                   const char* rest) {
+void warnIfNotARow(host::Call& call, const host::WarningId& id, const char* name,
+                   const ConstDoubleMatrix& a, const char* rest) {
     if (a.rows <= 1 || a.cols <= 0) {
         return;
     }
@@ -150,7 +144,7 @@ void warnIfNotARow(host::Call& call, const char* id, const char* name, const Con
                   "%d element%s in storage order %s the %s%s",
                   name, static_cast<int>(a.rows), static_cast<int>(a.cols),
                   static_cast<int>(a.cols), one ? "" : "s", one ? "is" : "are", name, rest);
-    call.warnWithId(id, text);
+    call.warn(id, text);
 }
 
 // With dim, the kernel is any vector, all its elements in storage order; a
@@ -165,7 +159,7 @@ void warnIfNotAVector(host::Call& call, const ConstDoubleMatrix& kernel) {
                   "order are the kernel; pass a vector, h(:)",
                   static_cast<int>(kernel.rows), static_cast<int>(kernel.cols),
                   static_cast<long long>(kernel.storage()));
-    call.warnWithId("slidedot:kernelNotRow", text);
+    call.warn(host::ids::slidedot_kernelNotRow, text);
 }
 
 }  // namespace
@@ -197,10 +191,11 @@ void host::moduleEntry(host::Call& call) {
     std::int64_t m = 0;
     if (dim == 0) {
         const ConstDoubleMatrix signalView(rows, cols, nullptr);
-        warnIfNotARow(call, "slidedot:signalNotRow", "signal", signalView,
+        warnIfNotARow(call, host::ids::slidedot_signalNotRow, "signal", signalView,
                       " and the other output elements are 0; pass one signal as a row, x(:).', "
                       "or signals in columns as slidedot(x, kernel, 'forward', 1)");
-        warnIfNotARow(call, "slidedot:kernelNotRow", "kernel", kernelView, "; pass a row, h(:).'");
+        warnIfNotARow(call, host::ids::slidedot_kernelNotRow, "kernel", kernelView,
+                      "; pass a row, h(:).'");
         n = rows > 0 && cols > 0 ? cols : 0;
         m = kernelView.rows > 0 && kernelView.cols > 0 ? kernelView.cols : 0;
     } else {
@@ -212,8 +207,7 @@ void host::moduleEntry(host::Call& call) {
     }
     const Lags lags = lagsOf(shape, n, m);
     if (lags.count * channels > host::kMaxElements) {
-        call.failWithId("slidedot:outputTooLarge",
-                        "the result would have more than 2^31 - 1 elements");
+        call.fail(host::ids::slidedot_outputTooLarge);
     }
 
     // The output: without dim, the forward form keeps the signal's shape;
@@ -234,8 +228,7 @@ void host::moduleEntry(host::Call& call) {
     }
     if (outRows > host::kMaxElements || outCols > host::kMaxElements ||
         outRows * outCols > host::kMaxElements) {
-        call.failWithId("slidedot:outputTooLarge",
-                        "the result would have more than 2^31 - 1 elements");
+        call.fail(host::ids::slidedot_outputTooLarge);
     }
     const host::Fill fill = everyElement ? host::Fill::Unset : host::Fill::Zeros;
     const DoubleMatrix out = call.createOutput(outRows, static_cast<std::int32_t>(outCols), fill);
@@ -263,8 +256,7 @@ void host::moduleEntry(host::Call& call) {
         if (channels > 1 && n > 0) {
             rowsCopy.reset(new (std::nothrow) double[static_cast<std::size_t>(n * channels)]);
             if (!rowsCopy) {
-                call.failWithId("slidedot:outOfMemory",
-                                "no memory for a copy of the signal's rows (dim 2)");
+                call.fail(host::ids::slidedot_outOfMemory);
             }
             for (std::int64_t c = 0; c < n; ++c) {
                 for (std::int64_t r = 0; r < channels; ++r) {

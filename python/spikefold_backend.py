@@ -38,6 +38,9 @@ import zipfile
 NAME = "spikefold"
 # The calls and bits spikefold.selftest() checks, data/CASES in the source tree.
 CASES = "spikefold_cases.txt"
+# The table of identifiers, host/IDENTIFIERS in the source tree, which the
+# package reads each error's and warning's class from.
+IDENTIFIERS = "identifiers.hpp"
 SUMMARY = "Fast, exact numerical modules for spike trains and sampled signals"
 REQUIRES_PYTHON = ">=3.9"
 REQUIRES = ["numpy>=1.21"]
@@ -262,6 +265,8 @@ def _build(wheel_directory, editable):
     # The file of cases spikefold.selftest() reads beside the package's code.
     with open(os.path.join(ROOT, "data", CASES), "rb") as f:
         files[f"{NAME}/{CASES}"] = f.read()
+    with open(os.path.join(ROOT, "host", IDENTIFIERS), "rb") as f:
+        files[f"{NAME}/{IDENTIFIERS}"] = f.read()
     if editable:
         files[f"{NAME}/__init__.py"] = _editable_init(package)
     files[f"{NAME}/_version.py"] = f'__version__ = "{_version()}"\n'.encode()

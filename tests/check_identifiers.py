@@ -1,22 +1,17 @@
-"""python3 check_identifiers.py SOURCE: every "module:reason" identifier that
-the modules (modules/*.cpp), the bindings (host/) and the Python functions
-(python/spikefold/_api.py, errors of their own such as
-pulsesum:spindsHasUnits) raise is documented where a user looks it up, with the Python class it is
-raised as:
+"""python3 check_identifiers.py SOURCE: every row of the table of identifiers
+(host/identifiers.hpp, read as the package reads it) is documented where a
+user looks it up, with the Python class the table gives it:
 
 - README.md and doc/limits.md: a table row that holds the identifier and
-  its Python class, each in backticks;
-- the module's help file (toolbox/MODULE.m, toolbox/spikefold.m for the
-  "spikefold" identifiers of every module): its help text, the leading
-  comment block;
-- the Python docstrings: the Raises or Warns section of the function's
-  docstring (the package's for the "spikefold" identifiers), in the entry
-  of its class.
+  its class, each in backticks;
+- the help text (the leading comment block) of toolbox/MODULE.m, or of
+  toolbox/spikefold.m for the "spikefold" identifiers;
+- the Raises entry (errors) or the Warns entry (warnings) of that class in
+  the function's docstring, or the package's for the "spikefold" ones.
 
-The class is the one python/spikefold/_errors.py gives the identifier: an
-error's exception (_error), a warning's category, which must be a category
-of its own (_CATEGORIES). A warning is an identifier given to a warning call
-(warnWithId, or a helper whose name starts with warn); any other is an error.
+And nothing bypasses the table: every "module:reason" written in the
+modules, the bindings and python/spikefold/_api.py is a row of it, each
+warning has a category of its own, and _PYTHON_TEXTS names only rows.
 """
 
 import ast
@@ -26,137 +21,92 @@ import re
 import sys
 
 IDENTIFIER = re.compile(r'"([a-z]+:[A-Za-z]+)"')
+SECTION = re.compile(r"^(Raises|Warns)\n-{3,}\n(.*?)(?=^[^\n]+\n-{3,}\n|\Z)", re.M | re.S)
+ENTRY = re.compile(r"^(\w+)\n(.*?)(?=^\w+\n|\Z)", re.M | re.S)
 
 
-def raised(source):
-    """{identifier: is_warning} for every identifier in the C++ sources and
-    the Python package."""
-    found = {}
-    files = sorted((source / "modules").glob("*.cpp")) + sorted((source / "host").glob("*.[ch]pp"))
-    for path in files:
-        text = path.read_text(encoding="utf-8")
-        # Comments only describe identifiers.
-        code = re.sub(r"//[^\n]*", "", text)
-        for match in IDENTIFIER.finditer(code):
-            # The statement up to the identifier: from the last ; { or }.
-            start = max(code.rfind(c, 0, match.start()) for c in ";{}")
-            statement = code[start + 1:match.start()]
-            warning = re.search(r"\bwarn\w*\s*\(", statement) is not None
-            identifier = match.group(1)
-            if found.get(identifier, warning) != warning:
-                sys.exit(f"{identifier} is raised both as an error and as a warning")
-            found[identifier] = warning
-    # The package's own errors of the three functions: every identifier
-    # written in the code of _api.py (the thread count's are documented
-    # with spikefold_threads).
-    for path in [source / "python" / "spikefold" / "_api.py"]:
-        code = re.sub(r"#[^\n]*", "", path.read_text(encoding="utf-8"))
-        for match in IDENTIFIER.finditer(code):
-            if found.get(match.group(1)):
-                sys.exit(f"{match.group(1)} is raised both as an error and as a warning")
-            found[match.group(1)] = False
-    return found
-
-
-def python_classes(source, identifiers):
-    """{identifier: the name of its Python class}."""
+def load_errors(source):
     found = importlib.util.spec_from_file_location(
         "spikefold_errors", source / "python" / "spikefold" / "_errors.py")
     errors = importlib.util.module_from_spec(found)
     found.loader.exec_module(errors)
-    classes = {}
-    for identifier, warning in identifiers.items():
-        if warning:
-            category = errors._CATEGORIES.get(identifier)
-            classes[identifier] = category.__name__ if category else None
-        else:
-            classes[identifier] = type(errors._error(identifier, "text")).__name__
-    return classes
+    return errors
 
 
-def table_rows(path):
-    return [line for line in path.read_text(encoding="utf-8").splitlines()
-            if line.startswith("|")]
+def written(source):
+    """The identifiers written in the code, outside comments."""
+    files = sorted((source / "modules").glob("*.cpp")) + sorted((source / "host").glob("*.[ch]pp"))
+    found = set()
+    for path in files:
+        if path.name != "identifiers.hpp":
+            found |= set(IDENTIFIER.findall(re.sub(r"//[^\n]*", "", path.read_text("utf-8"))))
+    api = source / "python" / "spikefold" / "_api.py"
+    return found | set(IDENTIFIER.findall(re.sub(r"#[^\n]*", "", api.read_text("utf-8"))))
 
 
 def help_text(path):
     """The leading comment block of a help file."""
-    lines = []
-    for line in path.read_text(encoding="utf-8").splitlines():
-        if line.startswith("%"):
-            lines.append(line[1:])
-        elif lines:
-            break
-    return "\n".join(lines)
+    text = path.read_text(encoding="utf-8") if path.exists() else ""
+    block = re.search(r"^(?:%[^\n]*\n)+", text, re.M)
+    return block.group(0) if block else ""
 
 
-def docstring_entries(docstring):
-    """{class name: its entry's text} of the Raises and Warns sections of a
-    NumPy-style docstring."""
-    entries = {}
-    lines = (docstring or "").expandtabs().splitlines()
-    section = None
-    name = None
-    for i, line in enumerate(lines):
-        if i + 1 < len(lines) and re.fullmatch(r"\s*-{3,}", lines[i + 1]):
-            section = line.strip()
-            name = None
-            continue
-        if re.fullmatch(r"\s*-{3,}", line) or section not in ("Raises", "Warns"):
-            continue
-        if re.fullmatch(r"\w+", line):
-            name = line.strip()
-            entries.setdefault(name, "")
-        elif name is not None:
-            entries[name] += line + "\n"
-    return entries
+def entries(docstring):
+    """{(section, class name): its entry's text} of a docstring."""
+    found = {}
+    for section, body in SECTION.findall(docstring or ""):
+        for name, text in ENTRY.findall(body):
+            found[(section, name)] = text
+    return found
 
 
 def docstrings(source):
-    """{module name or "spikefold": the docstring that documents its identifiers}."""
+    """{module name or "spikefold": the entries of its docstring}."""
     package = source / "python" / "spikefold"
     api = ast.parse((package / "_api.py").read_text(encoding="utf-8"))
-    found = {node.name: ast.get_docstring(node) for node in api.body
+    found = {node.name: entries(ast.get_docstring(node)) for node in api.body
              if isinstance(node, ast.FunctionDef) and not node.name.startswith("_")}
-    found["spikefold"] = ast.get_docstring(ast.parse((package / "__init__.py").read_text(
-        encoding="utf-8")))
+    init = ast.parse((package / "__init__.py").read_text(encoding="utf-8"))
+    found["spikefold"] = entries(ast.get_docstring(init))
     return found
 
 
 def main():
     source = pathlib.Path(sys.argv[1])
-    identifiers = raised(source)
-    if not identifiers:
-        sys.exit("no identifier found in modules/ and host/")
-    classes = python_classes(source, identifiers)
-    readme = table_rows(source / "README.md")
-    limits = table_rows(source / "doc" / "limits.md")
+    try:  # a row outside the grammar, or a class _errors.py lacks
+        errors = load_errors(source)
+        rows = errors.read_table(source / "host" / "identifiers.hpp")
+    except ValueError as refused:
+        sys.exit(f"identifiers not documented:\n{refused}")
+    known = {identifier for _, identifier, _, _ in rows}
+    tables = {name: [line for line in (source / name).read_text("utf-8").splitlines()
+                     if line.startswith("|")] for name in ("README.md", "doc/limits.md")}
     texts = docstrings(source)
-    missing = []
-    for identifier, warning in sorted(identifiers.items()):
+    missing = [f"{identifier}: raised in the code, not a row of host/identifiers.hpp"
+               for identifier in sorted(written(source) - known)]
+    missing += [f"{identifier}: a Python text in _errors.py, not a row of host/identifiers.hpp"
+                for identifier in sorted(set(errors._PYTHON_TEXTS) - known)]
+    categories = [cls for kind, _, cls, _ in rows if kind == "WARNING"]
+    for kind, identifier, cls, _ in rows:
         module = identifier.partition(":")[0]
-        kind = "warning" if warning else "error"
-        cls = classes[identifier]
-        if cls is None or cls == "SpikefoldWarning":
-            missing.append(f"{identifier}: the warning has no category of its own in _errors.py")
-            continue
-        for name, rows in (("README.md", readme), ("doc/limits.md", limits)):
-            if not any(f"`{identifier}`" in row and f"`{cls}`" in row for row in rows):
+        if kind == "WARNING" and categories.count(cls) > 1:
+            missing.append(f"{identifier}: its category {cls} is another warning's too")
+        for name, lines in tables.items():
+            if not any(f"`{identifier}`" in line and f"`{cls}`" in line for line in lines):
                 missing.append(f"{identifier}: no table row of {name} names it with `{cls}`")
-        help_file = source / "toolbox" / f"{module}.m"
-        if not help_file.exists() or not re.search(rf"\b{re.escape(identifier)}\b",
-                                                   help_text(help_file)):
+        if not re.search(rf"\b{re.escape(identifier)}\b",
+                         help_text(source / "toolbox" / f"{module}.m")):
             missing.append(f"{identifier}: not in the help text of toolbox/{module}.m")
-        entries = docstring_entries(texts.get(module))
-        section = "Warns" if warning else "Raises"
-        if f"``{identifier}``" not in entries.get(cls, ""):
+        section = "Warns" if kind == "WARNING" else "Raises"
+        if f"``{identifier}``" not in texts.get(module, {}).get((section, cls), ""):
             where = "the package's docstring" if module == "spikefold" else f"{module}'s docstring"
             missing.append(f"{identifier}: not in the {section} entry {cls} of {where}")
-        print(f"{identifier}: {kind}, {cls}")
     if missing:
         sys.exit("\n".join(["identifiers not documented:"] + missing))
-    print(f"{len(identifiers)} identifiers documented in README.md, doc/limits.md, the help "
-          f"files and the docstrings, each with its Python class")
+    for kind, identifier, cls, _ in rows:
+        print(f"{identifier}: {kind}, {cls}")
+    print(f"{len(rows)} identifiers of host/identifiers.hpp documented in README.md, "
+          f"doc/limits.md, the help files and the docstrings, each with its Python class")
 
 
 if __name__ == "__main__":

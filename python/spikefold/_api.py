@@ -14,7 +14,6 @@ array with that axis moved first, and gives the result with it moved back.
 import inspect
 import numbers
 import operator
-import re
 
 import numpy as np
 
@@ -205,19 +204,23 @@ def _run(module, args, columns, shaping, results=1):
 
 
 def _weights_size_of(error, weights):
-    """The weights' size refusal with the shapes as NumPy gives them."""
-    found = re.search(r": (\d+) by (1 or \d+ by (\d+)|K)$", error.message)
-    if found is None:
+    """The weights' size refusal with the shapes as NumPy gives them, from
+    the counts the module handed over: weights' rows and columns, the spikes
+    and the waveforms."""
+    values = getattr(error, "_values", ())
+    if len(values) != 4:
         return error
-    spikes, waveforms = found.group(1), found.group(3)
+    spikes, waveforms = values[2], values[3]
     shape = np.shape(weights)
-    if waveforms is None:
+    if waveforms == 1:
         text = (f"weights has shape {shape}; with one waveform it must be ({spikes},) or "
                 f"({spikes}, K) (one weight per spike for each of K output columns)")
     else:
         text = (f"weights has shape {shape}; it must be ({spikes},) or ({spikes}, 1) (one weight "
                 f"per spike) or ({spikes}, {waveforms}) (one per spike and waveform)")
-    return type(error)(error.identifier, text)
+    refused = type(error)(error.identifier, text)
+    refused._values = values
+    return refused
 
 
 def _refusal_of(error, args):

@@ -85,7 +85,8 @@ def test_build_makes_a_wheel(work):
     for module in ("_densify", "_pulsesum", "_slidedot"):
         assert any(n.startswith(f"spikefold/{module}.") and n.endswith(".so") for n in names)
     for name in ("spikefold/__init__.py", "spikefold/__init__.pyi", "spikefold/py.typed",
-                 "spikefold/_version.py", "spikefold/spikefold_cases.txt"):
+                 "spikefold/_version.py", "spikefold/spikefold_cases.txt",
+                 "spikefold/identifiers.hpp"):
         assert name in names
     unpacked = work / "wheel-unpacked"
     zipfile.ZipFile(wheels[0]).extractall(unpacked)
