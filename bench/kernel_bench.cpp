@@ -26,6 +26,7 @@
 
 #include "bench/fresh_memory.hpp"
 #include "host/threads.hpp"
+#include "kernels/simd_paths.hpp"
 #include "kernels/sliding_dot.hpp"
 #include "kernels/spike_currents.hpp"
 #include "kernels/upsample.hpp"
@@ -142,35 +143,56 @@ constexpr int kCeilingChains = 12;
         }                                                                   \
     }                                                                       \
     double sum = 0;                                                         \
-    for (int i = 0; i < kCeilingChains; ++i) sum += acc[i][0];              \
+    for (int i = 0; i < kCeilingChains; ++i) sum += firstLane(acc[i]);      \
     return sum
 
-typedef double V2 __attribute__((vector_size(16)));
-typedef double V4 __attribute__((vector_size(32)));
-typedef double V8 __attribute__((vector_size(64)));
+// The ceiling's vector of Lanes doubles, a GCC vector type whatever the
+// kernels of the build take; of one lane, a double.
+template <int Lanes>
+struct CeilingVector {
+    typedef double Type __attribute__((vector_size(Lanes * sizeof(double))));
+};
+template <>
+struct CeilingVector<1> {
+    typedef double Type;
+};
 
-__attribute__((noinline)) double ceilingPortable(std::int64_t steps) {
-    SPIKEFOLD_CEILING_STEPS(V2, steps);
-}
-__attribute__((noinline, target("avx2"))) double ceilingAvx2(std::int64_t steps) {
-    SPIKEFOLD_CEILING_STEPS(V4, steps);
-}
-__attribute__((noinline, target("avx512f"))) double ceilingAvx512(std::int64_t steps) {
-    SPIKEFOLD_CEILING_STEPS(V8, steps);
+template <class Vec>
+double firstLane(const Vec& v) {
+    double first;
+    std::memcpy(&first, &v, sizeof first);
+    return first;
 }
 
-void runCeiling(benchmark::State& state, double (*loop)(std::int64_t), int lanes) {
+// The ceiling of every row of the path table this build has, ceiling<Id>,
+// with the row's target attributes and vectors of its lanes, and the table
+// of them by row (null for the rows the build lacks).
+#define SPIKEFOLD_CEILING_FUNCTION(context, Id, name, Vec, lanes, target, cpu, built, ...) \
+    SPIKEFOLD_WHEN(                                                                        \
+        built, target double ceiling##Id(std::int64_t steps) {                             \
+            SPIKEFOLD_CEILING_STEPS(CeilingVector<lanes>::Type, steps);                    \
+        })
+SPIKEFOLD_SIMD_PATHS(SPIKEFOLD_CEILING_FUNCTION, ~)
+#undef SPIKEFOLD_CEILING_FUNCTION
+
+using CeilingLoop = double (*)(std::int64_t);
+#define SPIKEFOLD_CEILING_ENTRY(context, Id, name, Vec, lanes, target, cpu, built, ...) \
+    SPIKEFOLD_WHEN_ELSE(built, &ceiling##Id, nullptr),
+constexpr CeilingLoop kCeilings[] = {SPIKEFOLD_SIMD_PATHS(SPIKEFOLD_CEILING_ENTRY, ~)};
+#undef SPIKEFOLD_CEILING_ENTRY
+
+void runCeiling(benchmark::State& state, SimdPath path) {
     constexpr std::int64_t kSteps = 1 << 20;
+    const CeilingLoop loop = kCeilings[static_cast<int>(path)];
     for (auto _ : state) {
         benchmark::DoNotOptimize(loop(kSteps));
     }
-#if defined(SPIKEFOLD_X86_PATHS)
-    // The wide loops leave the vector unit as the kernels do: clean, so
-    // that the plain loops after them are timed at their own speed.
-    if (lanes > 2) spikefoldLeaveWidePath();
-#endif
+    // The wide loops leave the vector unit as the kernels do (the row's
+    // leave column): clean, so that the plain loops after them are timed at
+    // their own speed.
+    leaveSimdPath(path);
     state.counters["terms/s"] =
-        benchmark::Counter(static_cast<double>(kSteps) * kCeilingChains * lanes *
+        benchmark::Counter(static_cast<double>(kSteps) * kCeilingChains * simdPathLanes(path) *
                                static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
 }
@@ -180,11 +202,12 @@ void runCeiling(benchmark::State& state, double (*loop)(std::int64_t), int lanes
 // from a common start in every iteration and time their own run. The
 // iteration's time is the one in which the threads' rates summed do all
 // threads' steps, so that terms/s is that sum.
-void runThreadedCeiling(benchmark::State& state, double (*loop)(std::int64_t), int lanes) {
+void runThreadedCeiling(benchmark::State& state, SimdPath path) {
     using Clock = std::chrono::steady_clock;
     constexpr std::int64_t kSteps = 1 << 20;
+    const CeilingLoop loop = kCeilings[static_cast<int>(path)];
     const int threads = limitThreads();
-    const double work = static_cast<double>(kSteps) * kCeilingChains * lanes;
+    const double work = static_cast<double>(kSteps) * kCeilingChains * simdPathLanes(path);
     std::mutex lock;
     std::condition_variable changed;
     std::int64_t round = 0;
@@ -196,9 +219,7 @@ void runThreadedCeiling(benchmark::State& state, double (*loop)(std::int64_t), i
         benchmark::DoNotOptimize(loop(kSteps));
         seconds[static_cast<std::size_t>(t)] =
             std::chrono::duration<double>(Clock::now() - start).count();
-#if defined(SPIKEFOLD_X86_PATHS)
-        if (lanes > 2) spikefoldLeaveWidePath();
-#endif
+        leaveSimdPath(path);
     };
     std::vector<std::thread> others;
     for (int t = 1; t < threads; ++t) {
@@ -246,24 +267,14 @@ void runThreadedCeiling(benchmark::State& state, double (*loop)(std::int64_t), i
         work * threads * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A ceiling for every path of the table this machine runs, "ceiling/" and
+// "ceiling-threads/" and the path's name.
 void registerCeilings() {
-    struct Ceiling {
-        const char* path;
-        double (*loop)(std::int64_t);
-        int lanes;
-        bool available;
-    };
-    const Ceiling ceilings[] = {
-        {"portable", ceilingPortable, 2, true},
-        {"avx2", ceilingAvx2, 4, simdPathAvailable(SimdPath::Avx2)},
-        {"avx512", ceilingAvx512, 8, simdPathAvailable(SimdPath::Avx512)},
-    };
-    for (const Ceiling& c : ceilings) {
-        if (!c.available) continue;
-        benchmark::RegisterBenchmark((std::string("ceiling/") + c.path).c_str(), runCeiling, c.loop,
-                                     c.lanes);
-        benchmark::RegisterBenchmark((std::string("ceiling-threads/") + c.path).c_str(),
-                                     runThreadedCeiling, c.loop, c.lanes)
+    for (SimdPath path : kAllSimdPaths) {
+        if (!simdPathAvailable(path) || kCeilings[static_cast<int>(path)] == nullptr) continue;
+        const std::string name = simdPathName(path);
+        benchmark::RegisterBenchmark(("ceiling/" + name).c_str(), runCeiling, path);
+        benchmark::RegisterBenchmark(("ceiling-threads/" + name).c_str(), runThreadedCeiling, path)
             ->UseManualTime();
     }
 }
@@ -666,6 +677,12 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     benchmark::AddCustomContext("spikefold_threads", std::to_string(limitThreads()));
+    // The rows of the path table, narrowest first: the paths whose ceilings
+    // the Octave and Python benchmarks look for.
+    std::string paths;
+    for (SimdPath path : kAllSimdPaths)
+        paths += (paths.empty() ? "" : " ") + std::string(simdPathName(path));
+    benchmark::AddCustomContext("spikefold_paths", paths);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

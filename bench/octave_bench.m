@@ -252,7 +252,17 @@ function c = read_ceiling (file)
   if (! iscell (b))
     b = num2cell (b);
   endif
-  for path = {"portable", "avx2", "avx512"}     # narrowest first
+  ## The rows of the path table, narrowest first, as the kernel benchmark
+  ## gives them (spikefold_paths).
+  paths = cell (1, 0);
+  if (isfield (results, "context") && isfield (results.context, "spikefold_paths"))
+    paths = strsplit (strtrim (results.context.spikefold_paths));
+    paths = paths(! cellfun ("isempty", paths));
+  endif
+  if (isempty (paths))
+    warning ("octave_bench: the kernel benchmark results in %s name no paths (spikefold_paths)", file);
+  endif
+  for path = paths     # narrowest first
     rate = [];
     shared = [];
     for i = 1:numel (b)

@@ -87,6 +87,17 @@ def agreement(a, b):
     return f"differ in {np.count_nonzero(a != b)} of {a.size}, by at most {np.max(np.abs(a - b)):.3g}"
 
 
+def benchmarked_paths(results):
+    """The rows of the path table, narrowest first, as the kernel benchmark
+    gives them in its results' context (spikefold_paths); none, with a
+    warning, where it gives none."""
+    paths = results.get("context", {}).get("spikefold_paths", "").split()
+    if not paths:
+        print("warning: the kernel benchmark results name no paths (spikefold_paths)",
+              file=sys.stderr)
+    return paths
+
+
 def read_ceiling(path):
     """The multiply-then-add ceiling of the widest vector path (the one the
     modules take) from the kernel benchmark's JSON results: (path, best,
@@ -98,9 +109,10 @@ def read_ceiling(path):
         print(f"warning: no kernel benchmark results in {path}", file=sys.stderr)
         return None
     with open(path) as f:
-        runs = json.load(f)["benchmarks"]
+        results = json.load(f)
+    runs = results["benchmarks"]
     found = None
-    for name in ("portable", "avx2", "avx512"):  # narrowest first
+    for name in benchmarked_paths(results):  # narrowest first
         rates = [b["terms/s"] for b in runs
                  if b["name"] == "ceiling/" + name and b["run_type"] == "iteration"]
         if rates:
@@ -119,7 +131,7 @@ def read_limits(path):
         with open(path) as f:
             results = json.load(f)
         threads = int(results.get("context", {}).get("spikefold_threads", 0))
-        for name in ("portable", "avx2", "avx512"):  # narrowest first
+        for name in benchmarked_paths(results):  # narrowest first
             rates = [b["terms/s"] for b in results["benchmarks"]
                      if b["name"].startswith("ceiling-threads/" + name + "/")
                      and b["run_type"] == "iteration"]

@@ -27,7 +27,7 @@ constexpr unsigned bitOf(SimdPath path) {
 // CPU once.
 unsigned detectPaths() {
     unsigned paths = 0;
-#define SPIKEFOLD_PATH_DETECT(context, Id, name, Vec, lanes, target, cpu, built, leave, above) \
+#define SPIKEFOLD_PATH_DETECT(context, Id, name, Vec, lanes, target, cpu, built, ...) \
     SPIKEFOLD_WHEN(built, if (cpu) paths |= bitOf(SimdPath::Id);)
     SPIKEFOLD_SIMD_PATHS(SPIKEFOLD_PATH_DETECT, ~)
 #undef SPIKEFOLD_PATH_DETECT
@@ -38,7 +38,9 @@ unsigned detectPaths() {
 constexpr const char* kNames[] = {SPIKEFOLD_SIMD_PATHS(SPIKEFOLD_PATH_NAME, ~)};
 #undef SPIKEFOLD_PATH_NAME
 
-#define SPIKEFOLD_PATH_ABOVE(context, Id, name, Vec, lanes, target, cpu, built, leave, above) above,
+#define SPIKEFOLD_PATH_ABOVE(context, Id, name, Vec, lanes, target, cpu, built, leave, above, \
+                             tuning)                                                          \
+    above,
 constexpr std::int64_t kChosenAbove[] = {SPIKEFOLD_SIMD_PATHS(SPIKEFOLD_PATH_ABOVE, ~)};
 #undef SPIKEFOLD_PATH_ABOVE
 

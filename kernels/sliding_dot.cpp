@@ -5,6 +5,7 @@
 #include "kernels/sliding_dot.hpp"
 
 #include "kernels/lane_transpose.hpp"
+#include "kernels/simd_paths.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -249,16 +250,15 @@ SPIKEFOLD_INLINE void slideAnyLength(const Problem& p) {
 // The body of every path (SPIKEFOLD_PATH_FUNCTIONS): one lane, every output
 // by the scalar loop; wider, blocks of the path's vectors (the portable
 // path's plain arrays in a build without vector types), with as many
-// accumulators as its registers hold: 6 of 2 lanes, 8 of 4, 6 of 8 (12 of
-// 4 or 8 lanes in the interleaved tiles).
+// accumulators as the row's tuning gives (slideVectors, slideTileVectors
+// in the interleaved tiles: as many as its registers hold).
 template <class Vec, int Lanes>
 SPIKEFOLD_INLINE void slideOnPath(const Problem& p) {
     if constexpr (Lanes == 1) {
         slideScalar(p, 0, p.outputs);
     } else {
-        constexpr int vectors = Lanes == 4 ? 8 : 6;
-        constexpr int interleavedVectors = Lanes == 2 ? 6 : 12;
-        slideAnyLength<Vec, Lanes, vectors, interleavedVectors>(p);
+        constexpr PathTuning tuning = tuningOfLanes<Lanes>();
+        slideAnyLength<Vec, Lanes, tuning.slideVectors, tuning.slideTileVectors>(p);
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include "kernels/upsample.hpp"
 
+#include "kernels/simd_paths.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -340,37 +342,45 @@ SPIKEFOLD_INLINE void upsampleVector(const ConstDoubleMatrix& x, const UpsampleP
     upsampleBlocks<VectorRuns<Vec, Lanes>>(x, plan, y, range);
 }
 
+// Runs of the widest row of at most Lanes lanes whose upsampleFromFactor
+// (its tuning column) the factor reaches, checked from the widest down; a
+// row of one lane takes the scalar loops.
+template <int Lanes>
+SPIKEFOLD_INLINE void upsampleRuns(const ConstDoubleMatrix& x, const UpsamplePlan& p,
+                                   const DoubleMatrix& y, const UpsampleRange& range) {
+    if constexpr (Lanes <= 1) {
+        upsampleScalar(x, p, y, range);
+    } else {
+        using Vec = typename SpikefoldVectorOf<Lanes>::Type;
+        constexpr std::int32_t from = tuningOfLanes<Lanes>().upsampleFromFactor;
+        if constexpr (from > 1) {
+            if (p.factor >= from) {
+                upsampleVector<Vec, Lanes>(x, p, y, range);
+                return;
+            }
+            upsampleRuns<lanesBefore<Lanes>()>(x, p, y, range);
+        } else {
+            upsampleVector<Vec, Lanes>(x, p, y, range);
+        }
+    }
+}
+
 #endif
 
 // The body of every path (SPIKEFOLD_PATH_FUNCTIONS): runs of at most Lanes
-// rows: 2 lanes for factors 1 and 2, 4 from factor 3 on, 8 (AVX-512) from
-// factor 16 on. A run may be wider than the factor (4 lanes at factor 3): its
-// last rows belong to the next pair and are written again with that pair's
-// values; 8 lanes only for large factors, where few rows of a run are written
-// twice. A path of one lane, or any path of a build without vector types,
-// takes the scalar loops.
+// rows, by the factor (upsampleRuns; the tuning column: 2 lanes for factors
+// 1 and 2, 4 from factor 3 on, 8 (AVX-512) from factor 16 on). A run may be
+// wider than the factor (4 lanes at factor 3): its last rows belong to the
+// next pair and are written again with that pair's values; 8 lanes only for
+// large factors, where few rows of a run are written twice. A path of one
+// lane, or any path of a build without vector types, takes the scalar
+// loops.
 template <class Vec, int Lanes>
 SPIKEFOLD_INLINE void upsampleOnPath(const ConstDoubleMatrix& x, const UpsamplePlan& p,
                                      const DoubleMatrix& y, const UpsampleRange& range) {
     static_assert(sizeof(Vec) == Lanes * sizeof(double), "one double per lane");
 #if defined(SPIKEFOLD_VECTOR_TYPES)
-    if constexpr (Lanes >= 8) {
-        if (p.factor >= 16) {
-            upsampleVector<SpikefoldVectorOf<8>::Type, 8>(x, p, y, range);
-            return;
-        }
-    }
-    if constexpr (Lanes >= 4) {
-        if (p.factor > 2) {
-            upsampleVector<SpikefoldVectorOf<4>::Type, 4>(x, p, y, range);
-            return;
-        }
-    }
-    if constexpr (Lanes >= 2) {
-        upsampleVector<SpikefoldVec2, 2>(x, p, y, range);
-    } else {
-        upsampleScalar(x, p, y, range);
-    }
+    upsampleRuns<Lanes>(x, p, y, range);
 #else
     upsampleScalar(x, p, y, range);
 #endif
@@ -669,7 +679,7 @@ WorkPieces upsampleRowMajorPieces(UpsampleRowMajorWork& work, SimdPath path,
     }
     const std::int64_t columnPieces = (count + pairUnits - 1) / pairUnits;
     const std::int64_t columns = (N + columnPieces - 1) / columnPieces;
-    const std::int64_t lanes = 8;  // a multiple of every path's lanes
+    const std::int64_t lanes = kSimdPathCommonLanes;  // a multiple of every path's lanes
     return upsampleRowMajorPiecesOf(work, path, x, plan, y, (columns + lanes - 1) / lanes * lanes,
                                     (M - 1 + pairUnits - 1) / pairUnits);
 }

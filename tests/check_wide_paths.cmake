@@ -20,25 +20,16 @@
 # (x86-64, GCC or Clang).
 cmake_policy(VERSION 3.20)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../cmake/SimdPaths.cmake")
+
 # The wide rows of the table: "Id registers" each, registers a regular
 # expression of the register names as wide as the row's vectors.
 function(wide_rows table out)
-  file(READ "${table}" text)
-  string(REGEX REPLACE "\\\\\n" " " text "${text}")
-  string(REGEX MATCH "#define SPIKEFOLD_SIMD_PATHS\\(ROW, context\\)[^\n]*" text "${text}")
-  if(text STREQUAL "")
-    message(FATAL_ERROR "${table}: no SPIKEFOLD_SIMD_PATHS table")
-  endif()
-  string(REPLACE "ROW(context," ";" rows "${text}")
-  list(REMOVE_AT rows 0)
+  spikefold_simd_paths("${table}" table)
   set(found "")
-  foreach(row IN LISTS rows)
-    if(NOT row MATCHES "^[ ]*([A-Za-z0-9_]+),[ ]*\"[^\"]*\",[ ]*[A-Za-z0-9_]+,[ ]*([0-9]+),")
-      message(FATAL_ERROR "${table}: a row not read: ${row}")
-    endif()
-    set(id "${CMAKE_MATCH_1}")
-    math(EXPR bits "${CMAKE_MATCH_2} * 64")
-    if(row MATCHES "SPIKEFOLD_X86_BUILT" AND bits GREATER 128)
+  foreach(id lanes built IN ZIP_LISTS table_IDS table_LANES table_BUILT)
+    math(EXPR bits "${lanes} * 64")
+    if(built STREQUAL "SPIKEFOLD_X86_BUILT" AND bits GREATER 128)
       if(bits EQUAL 256)
         list(APPEND found "${id} ymm|zmm")
       elseif(bits EQUAL 512)

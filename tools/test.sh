@@ -76,8 +76,10 @@ sanitized_once="$source_once|octave\.mex\.run_all"
 #   FOLDER    the build folder (tools/build.sh), or - for a check of the tree
 #   CXX       the C++ compiler (clang++: the modules too are compiled with
 #             it, as mkoctfile takes CXX), or - for the default
-#   PATHS     the vector paths the tests must find (SPIKEFOLD_EXPECT_PATHS):
-#             cpu for those this CPU's flags name, else the list itself
+#   PATHS     the vector paths the tests must find (SPIKEFOLD_EXPECT_PATHS),
+#             as the rows of the path table name them (cmake/SimdPaths.cmake):
+#             cpu for those this CPU's flags name, baseline for those every
+#             build and CPU has, else the list itself
 #   OPTIONS   the CMake options, as shell words (the groups above expand)
 #   RUN       the command, as shell words: run_ctest [CTEST ARGS] runs ctest
 #             in the build folder on the jobs (or on its own -jN), and
@@ -90,12 +92,12 @@ lint                 | -                          | -       | cpu             | 
 format               | -                          | -       | cpu             | | tools/check-format.sh | the C++ and CMake sources as clang-format-19 and cmake-format leave them
 default              | build                      | -       | cpu             | -DSPIKEFOLD_WERROR=ON | run_ctest | every test: host-free, entry, Octave (.mex and .oct), in-host build, package, demonstration
 native               | build-native               | -       | cpu             | -DSPIKEFOLD_WERROR=ON "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -march=native" -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host_once" | the same with the compiler's defaults plus -O3 -march=native
-portable             | build-portable             | -       | scalar portable | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_PORTABLE_FALLBACK=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host_once" | the kernels without GCC vector types (the portable fallback)
-arm64                | build-arm64                | -       | scalar portable | "${arm64[@]}" | run_ctest -E "$source_once" | host-free tests, cross-built for arm64 with GCC, under qemu-user
-arm64-fast           | build-arm64-fast           | -       | scalar portable | "${arm64[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest -E "$source_once" | the same with -O3 -ffp-contract=fast
-arm64-clang          | build-arm64-clang          | -       | scalar portable | "${arm64_clang[@]}" | run_ctest -E "$source_once" | host-free tests, cross-built for arm64 with Clang, under qemu-user
-arm64-clang-fast     | build-arm64-clang-fast     | -       | scalar portable | "${arm64_clang[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest -E "$source_once" | the same with -O3 -ffp-contract=fast
-arm64-clang-portable | build-arm64-clang-portable | -       | scalar portable | "${arm64_clang[@]}" -DSPIKEFOLD_PORTABLE_FALLBACK=ON | run_ctest -E "$source_once" | the arm64 Clang build of the portable fallback
+portable             | build-portable             | -       | baseline        | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_PORTABLE_FALLBACK=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$not_in_host_once" | the kernels without GCC vector types (the portable fallback)
+arm64                | build-arm64                | -       | baseline        | "${arm64[@]}" | run_ctest -E "$source_once" | host-free tests, cross-built for arm64 with GCC, under qemu-user
+arm64-fast           | build-arm64-fast           | -       | baseline        | "${arm64[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest -E "$source_once" | the same with -O3 -ffp-contract=fast
+arm64-clang          | build-arm64-clang          | -       | baseline        | "${arm64_clang[@]}" | run_ctest -E "$source_once" | host-free tests, cross-built for arm64 with Clang, under qemu-user
+arm64-clang-fast     | build-arm64-clang-fast     | -       | baseline        | "${arm64_clang[@]}" "-DSPIKEFOLD_FLAGS_OVERRIDE=-O3 -ffp-contract=fast" | run_ctest -E "$source_once" | the same with -O3 -ffp-contract=fast
+arm64-clang-portable | build-arm64-clang-portable | -       | baseline        | "${arm64_clang[@]}" -DSPIKEFOLD_PORTABLE_FALLBACK=ON | run_ctest -E "$source_once" | the arm64 Clang build of the portable fallback
 mingw                | build-mingw                | -       | cpu             | "${mingw[@]}" | wine_prefix && run_ctest -E "$source_once" | host-free tests, cross-built with MinGW-w64 GCC, under wine
 sanitize             | build-sanitize             | -       | cpu             | -DSPIKEFOLD_WERROR=ON -DSPIKEFOLD_SANITIZE=ON -DSPIKEFOLD_BENCHMARKS=OFF | run_ctest -E "$sanitized_once" | every module, the Octave ones too, with ASan and UBSan (GCC)
 clang                | build-clang                | clang++ | cpu             | -DSPIKEFOLD_WERROR=ON | run_ctest -E "$not_in_host_once" | with Clang, the project's flags, the benchmark built too
@@ -170,13 +172,11 @@ tools/install-deps.sh test || exit 1
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 
-# The paths this CPU has, read from its flags: a path the kernels fail to
-# find fails the tests instead of dropping out of them.
-cpu_paths="scalar portable"
-if [ "$(uname -m)" = x86_64 ]; then
-  grep -qw avx2 /proc/cpuinfo && cpu_paths="$cpu_paths avx2"
-  grep -qw avx512f /proc/cpuinfo && cpu_paths="$cpu_paths avx512"
-fi
+# The paths this CPU has, read from its flags, and those every build and
+# CPU has, both as the rows of the path table name them: a path the kernels
+# fail to find fails the tests instead of dropping out of them.
+cpu_paths=$(cmake -DLIST=cpu -P cmake/SimdPaths.cmake) || exit 1
+baseline_paths=$(cmake -DLIST=baseline -P cmake/SimdPaths.cmake) || exit 1
 
 # ctest in the build folder (the current one), with the jobs unless the
 # arguments give their own -jN.
@@ -206,7 +206,10 @@ run_steps() {
   local i=$1 folder=${folders[$1]} cxx=${compilers[$1]} want=${expect[$1]}
   local -a opts
   eval "opts=(${options[i]})" || return 1
-  [ "$want" = cpu ] && want=$cpu_paths
+  case $want in
+    cpu) want=$cpu_paths ;;
+    baseline) want=$baseline_paths ;;
+  esac
   export SPIKEFOLD_EXPECT_PATHS=$want
   [ "$cxx" = - ] || export CXX=$cxx
   if [ "$folder" != - ]; then

@@ -76,6 +76,122 @@ TEST(SimdPaths, EveryRowHasANameOfItsOwn) {
     }
 }
 
+// The columns of each row agree with one another: lanes distinct and
+// ascending, each built row's Vec of its lanes' doubles, each row's tuning
+// the one its lanes look up and within what the kernels take of it.
+TEST(SimdPaths, EachRowsColumnsAgree) {
+    for (int row = 0; row < kSimdPathCount; ++row) {
+        const SimdPath path = kAllSimdPaths[row];
+        const int lanes = simdPathLanes(path);
+        const PathTuning tuning = simdPathTuning(path);
+        SCOPED_TRACE(simdPathName(path));
+        EXPECT_EQ(static_cast<int>(path), row);
+        EXPECT_GE(lanes, 1);
+        if (row > 0) {
+            EXPECT_GT(lanes, simdPathLanes(kAllSimdPaths[row - 1])) << "narrowest first";
+            EXPECT_GE(tuning.upsampleFromFactor,
+                      simdPathTuning(kAllSimdPaths[row - 1]).upsampleFromFactor)
+                << "a wider run only for factors that take the narrower one";
+        }
+        EXPECT_EQ(simdPathRowOfLanes(lanes), row);
+        EXPECT_EQ(kSimdPathCommonLanes % lanes, 0);
+        EXPECT_GE(tuning.slideVectors, 1);
+        EXPECT_GE(tuning.slideTileVectors, 1);
+        EXPECT_GT(tuning.spikeSegmentTerms, 0);
+        EXPECT_EQ(tuning.spikeSegmentTerms & (tuning.spikeSegmentTerms - 1), 0) << "a power of two";
+        EXPECT_EQ(tuning.spikeSegmentTerms % lanes, 0);
+        EXPECT_GT(tuning.spikeGroupDoubles, 0);
+        EXPECT_EQ(tuning.spikeGroupDoubles % lanes, 0);
+    }
+    EXPECT_EQ(simdPathRowOfLanes(0), -1);
+    EXPECT_EQ(simdPathRowOfLanes(3), -1);
+    EXPECT_EQ(simdPathLanes(SimdPath::Scalar), 1);
+    EXPECT_EQ(simdPathLanes(SimdPath::Portable), 2);
+}
+
+// What the kernels' templates look up by lanes is the row's own: its Vec
+// holds its lanes, its tuning and the row before it are the table's, and
+// the lane switch calls with its lanes; for every row this build has.
+#define SPIKEFOLD_ROW_BY_LANES(context, Id, name, Vec, lanes, target, cpu, built, leave, above,   \
+                               tuning)                                                            \
+    SPIKEFOLD_WHEN(built, {                                                                       \
+        SCOPED_TRACE(name);                                                                       \
+        constexpr PathTuning byLanes = tuningOfLanes<lanes>();                                    \
+        constexpr PathTuning ofRow = simdPathTuning(SimdPath::Id);                                \
+        EXPECT_EQ(sizeof(Vec), lanes * sizeof(double));                                           \
+        EXPECT_EQ(byLanes.slideVectors, ofRow.slideVectors);                                      \
+        EXPECT_EQ(byLanes.slideTileVectors, ofRow.slideTileVectors);                              \
+        EXPECT_EQ(byLanes.upsampleFromFactor, ofRow.upsampleFromFactor);                          \
+        EXPECT_EQ(byLanes.spikeSegmentTerms, ofRow.spikeSegmentTerms);                            \
+        EXPECT_EQ(byLanes.spikeGroupDoubles, ofRow.spikeGroupDoubles);                            \
+        const int row = static_cast<int>(SimdPath::Id);                                           \
+        EXPECT_EQ(lanesBefore<lanes>(), row > 0 ? kSimdPathLanes[row - 1] : 0);                   \
+        EXPECT_EQ(withPathLanes(lanes, [](auto n) { return decltype(n)::value; }), lanes);        \
+        EXPECT_EQ(withPathLanes(lanes,                                                            \
+                                [](auto n) {                                                      \
+                                    return tuningOfLanes<decltype(n)::value>().spikeSegmentTerms; \
+                                }),                                                               \
+                  ofRow.spikeSegmentTerms);                                                       \
+        rowsBuilt.push_back(SimdPath::Id);                                                        \
+    })
+TEST(SimdPaths, WhatTheLanesLookUpIsTheirRows) {
+    std::vector<SimdPath> rowsBuilt;
+    SPIKEFOLD_SIMD_PATHS(SPIKEFOLD_ROW_BY_LANES, ~)
+    ASSERT_GE(rowsBuilt.size(), 2u);
+    EXPECT_EQ(rowsBuilt[0], SimdPath::Scalar);
+    EXPECT_EQ(rowsBuilt[1], SimdPath::Portable);
+    // Every path this machine runs is a row this build has.
+    for (SimdPath p : kAllSimdPaths) {
+        if (simdPathAvailable(p)) {
+            EXPECT_NE(std::find(rowsBuilt.begin(), rowsBuilt.end(), p), rowsBuilt.end())
+                << simdPathName(p);
+        }
+    }
+}
+#undef SPIKEFOLD_ROW_BY_LANES
+
+// lanesOfPath: an available path's own lanes, the portable path's where it
+// is not; in a build without vector types one lane on every path.
+TEST(SimdPaths, ThePathsCodeRunsOnItsRowsLanesOrThePortableRows) {
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+    const int portable = 2;
+#else
+    const int portable = 1;
+#endif
+    EXPECT_EQ(lanesOfPath(SimdPath::Portable), portable);
+    for (SimdPath p : kAllSimdPaths) {
+        SCOPED_TRACE(simdPathName(p));
+        if (!simdPathAvailable(p)) {
+            EXPECT_EQ(lanesOfPath(p), portable);
+            continue;
+        }
+#if defined(SPIKEFOLD_VECTOR_TYPES)
+        EXPECT_EQ(lanesOfPath(p), simdPathLanes(p));
+#else
+        EXPECT_EQ(lanesOfPath(p), 1);
+#endif
+        // The switch takes every count of lanes the paths give.
+        EXPECT_EQ(withPathLanes(lanesOfPath(p), [](auto n) { return decltype(n)::value; }),
+                  lanesOfPath(p));
+    }
+}
+
+// The row names the build's scripts read from the table's source
+// (cmake/SimdPaths.cmake), in SPIKEFOLD_TABLE_PATHS by the test that sets
+// it, are the rows the compiler sees, in their order.
+TEST(SimdPaths, TheScriptsReadTheRowsTheCompilerSees) {
+    const char* read = std::getenv("SPIKEFOLD_TABLE_PATHS");
+    if (read == nullptr) {
+        GTEST_SKIP() << "SPIKEFOLD_TABLE_PATHS is not set: no names read from the table's source";
+    }
+    std::vector<std::string> names;
+    std::istringstream words(read);
+    for (std::string name; words >> name;) names.push_back(name);
+    std::vector<std::string> rows;
+    for (SimdPath p : kAllSimdPaths) rows.push_back(simdPathName(p));
+    EXPECT_EQ(names, rows);
+}
+
 // Small inputs take the portable path, large ones the widest path the CPU's
 // flags show (the last one SPIKEFOLD_EXPECT_PATHS names), and a larger input
 // never takes a narrower path; the choice is always one the machine runs,
