@@ -158,18 +158,17 @@ void runPiece(const void* planData, std::int64_t piece) {
     }
     // A piece of one column (or of columns that cannot be grouped) takes the
     // grouped tiles' sums column by column.
-    const Index groupColumns =
-        strategy == SpikeSumStrategy::GroupedTiles
-            ? spikesums::groupColumnsFor(spikesums::lanesOf(plan.path), L, j1 - j0)
-            : 1;
+    const Index groupColumns = strategy == SpikeSumStrategy::GroupedTiles
+                                   ? spikesums::groupColumnsFor(lanesOfPath(plan.path), L, j1 - j0)
+                                   : 1;
     if (strategy == SpikeSumStrategy::GroupedTiles && groupColumns < 2) {
         strategy = SpikeSumStrategy::ColumnTiles;
     }
     const DoubleMatrix out{static_cast<std::int32_t>(r1 - r0), static_cast<std::int32_t>(j1 - j0),
                            plan.out.data + j0 * R + r0};
-    const SumJob job{plan.s,      range, h,   plan.weighted ? &weights : nullptr,
-                     t0,          t1,    out, plan.out.storage(),
-                     groupColumns};
+    const SumJob job{plan.s,       range,    h,   plan.weighted ? &weights : nullptr,
+                     t0,           t1,       out, plan.out.storage(),
+                     groupColumns, plan.path};
     switch (strategy) {
         case SpikeSumStrategy::Automatic:
         case SpikeSumStrategy::ListOrder:
@@ -219,7 +218,7 @@ SpikeSumPlan planSpikeSums(SimdPath path, SpikeSumStrategy strategy,
     const Processed range = processedSpikes(plan.s, spinds.rows, plan.h.rows, t0, t1);
     plan.begin = range.begin;
     plan.end = range.end;
-    const int lanes = spikesums::lanesOf(path);
+    const int lanes = lanesOfPath(path);
     const SpikeSumStrategy taken =
         strategyFor(strategy, lanes, ascending(plan.s, range), range.end - range.begin, out.rows,
                     plan.h.rows, out.cols, plan.h.cols);

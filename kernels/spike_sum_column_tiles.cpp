@@ -320,7 +320,7 @@ void sumInColumnTilesOn(SimdPath path, const SumJob& job) {
 }
 
 std::int64_t columnTilesStackBytes(int lanes) {
-    return withLanes(lanes, [](auto n) {
+    return withPathLanes(lanes, [](auto n) {
         constexpr Index T = Index{n} * kTileVectors;
         return static_cast<std::int64_t>(sizeof(PhaseCopies<n, T>) + sizeof(BlockReads<n, T>) +
                                          sizeof(double[(kTileBlock + 1) * T]));

@@ -182,13 +182,23 @@ SPIKEFOLD_INLINE void sumInGroupedTiles(const SumJob& job, SpikeWeights weights)
         sumNoTerms(job.out);
         return;
     }
+    // The group's copies never take more than this function's own buffer
+    // holds, whatever the plan asked: where not even one column's fit, the
+    // columns go one by one.
+    constexpr Index T = Index{Lanes} * kTileVectors;
+    const Index columns =
+        std::min<Index>(job.groupColumns, GroupCopies<Lanes, T>::columnsFor(job.h.rows));
+    if (columns < 1) {
+        sumInColumnTilesOn(job.path, job);
+        return;
+    }
     const TileSpikes run = tileSpikes(job.s, job.range, job.t1);
     if (weights.allFinite(run.begin, run.stop, job.out.cols)) {
         sumGroupsInTiles<Vec, Lanes, false>(job.s, run.begin, run.stop, job.h, weights, job.t0,
-                                            job.t1, job.out, job.groupColumns);
+                                            job.t1, job.out, columns);
     } else {
         sumGroupsInTiles<Vec, Lanes, true>(job.s, run.begin, run.stop, job.h, weights, job.t0,
-                                           job.t1, job.out, job.groupColumns);
+                                           job.t1, job.out, columns);
     }
 }
 
@@ -211,7 +221,7 @@ void sumInGroupedTilesOn(SimdPath path, const SumJob& job) {
 }
 
 std::int64_t groupedTilesStackBytes(int lanes) {
-    return withLanes(lanes, [](auto n) {
+    return withPathLanes(lanes, [](auto n) {
         constexpr Index T = Index{n} * kTileVectors;
         return static_cast<std::int64_t>(sizeof(GroupCopies<n, T>) +
                                          sizeof(std::int32_t[kBlockReads]) + sizeof(double[T]));
@@ -219,7 +229,7 @@ std::int64_t groupedTilesStackBytes(int lanes) {
 }
 
 std::int64_t groupCopiesFit(int lanes, std::int64_t L) {
-    return withLanes(lanes, [L](auto n) {
+    return withPathLanes(lanes, [L](auto n) {
         constexpr Index T = Index{n} * kTileVectors;
         return GroupCopies<n, T>::columnsFor(L);
     });

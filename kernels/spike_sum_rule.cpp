@@ -58,13 +58,13 @@ bool tilesOnPath(Index spikes, Index rows, Index L, Index K) {
 }
 
 bool tilesFor(int lanes, Index spikes, Index rows, Index L, Index K) {
-    return withLanes(lanes, [&](auto n) { return tilesOnPath<n>(spikes, rows, L, K); });
+    return withPathLanes(lanes, [&](auto n) { return tilesOnPath<n>(spikes, rows, L, K); });
 }
 
 }  // namespace
 
 std::int64_t groupColumnsFor(int lanes, std::int64_t L, std::int64_t K) {
-    return withLanes(lanes, [&](auto n) { return groupColumnsOnPath<n>(L, K); });
+    return withPathLanes(lanes, [&](auto n) { return groupColumnsOnPath<n>(L, K); });
 }
 
 SpikeSumStrategy ascendingStrategy(int lanes, std::int64_t spikes, std::int64_t rows,
@@ -80,12 +80,11 @@ SpikeSumStrategy ascendingStrategy(int lanes, std::int64_t spikes, std::int64_t 
 
 AscendingSums ascendingSumsOn(SimdPath path, std::int64_t spikes, std::int64_t rows, std::int32_t L,
                               std::int32_t K) {
-    return spikesums::tilesFor(spikesums::lanesOf(path), spikes, rows, std::max(L, 0),
-                               std::max(K, 1))
+    return spikesums::tilesFor(lanesOfPath(path), spikes, rows, std::max(L, 0), std::max(K, 1))
                ? AscendingSums::Tiles
                : AscendingSums::Blocks;
 }
 
 std::int64_t tileColumnCount(SimdPath path, std::int32_t L, std::int32_t K) {
-    return spikesums::groupColumnsFor(spikesums::lanesOf(path), std::max(L, 0), std::max(K, 0));
+    return spikesums::groupColumnsFor(lanesOfPath(path), std::max(L, 0), std::max(K, 0));
 }

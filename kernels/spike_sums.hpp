@@ -22,8 +22,8 @@ namespace spikesums {
 // What a strategy sums: the processed spikes of s, weights null for the
 // unweighted form, else the spikes' weights (spinds.rows by 1 or by h.cols),
 // into out, rows t0 .. t1 of the window, a piece of the call's output of
-// callStorage doubles; the grouped tiles take groupColumns (at least 2)
-// columns at a time.
+// callStorage doubles, on `path`; the grouped tiles take groupColumns (at
+// least 2) columns at a time.
 struct SumJob {
     const double* s;
     spiketimes::Processed range;
@@ -33,6 +33,7 @@ struct SumJob {
     DoubleMatrix out;
     std::int64_t callStorage;
     std::int64_t groupColumns;
+    SimdPath path;
 };
 
 // The vectors a strategy's runs go in on a path of Vec and Lanes: the
