@@ -49,7 +49,7 @@ if(OCTAVE)
       --no-history
       --no-window-system
       --eval
-      "addpath('${SOURCE}/tests/octave'), manifest_entries('${SOURCE}/toolbox/spikefold_build.m', '<file>')"
+      "addpath('${SOURCE}/tests/octave'), manifest_entries('${SOURCE}', '<file>')"
   )
 else()
   message(STATUS "no Octave given: the in-host build script's reader is left out")
