@@ -91,10 +91,10 @@ def main(source):
     # The tree's own reader of the manifest, the build backend's, loaded
     # from its file without writing bytecode into the tree.
     sys.dont_write_bytecode = True
-    spec = importlib.util.spec_from_file_location("spikefold_backend",
-                                                  source / "python" / "spikefold_backend.py")
-    backend = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(backend)
+    found = importlib.util.spec_from_file_location("spikefold_backend",
+                                                   source / "python" / "spikefold_backend.py")
+    backend = importlib.util.module_from_spec(found)
+    found.loader.exec_module(backend)
     modules = backend._manifest(source / "mex_build.txt")["modules"]
     failures = []
 

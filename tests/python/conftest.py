@@ -21,13 +21,13 @@ def manifest_modules():
     """The modules of the source tree's mex_build.txt, in its order, as the
     build backend's reader reads them (loaded from its file, off sys.path,
     and writing no bytecode into the source tree)."""
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "spikefold_backend_of_the_tests", SOURCE / "python" / "spikefold_backend.py")
-    backend = importlib.util.module_from_spec(spec)
+    backend = importlib.util.module_from_spec(found)
     writes = sys.dont_write_bytecode
     sys.dont_write_bytecode = True
     try:
-        spec.loader.exec_module(backend)
+        found.loader.exec_module(backend)
     finally:
         sys.dont_write_bytecode = writes
     return backend._manifest(SOURCE / "mex_build.txt")["modules"]
