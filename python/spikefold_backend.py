@@ -1,10 +1,11 @@
 """The build backend of the Python package spikefold (PEP 517).
 
-It compiles the extension modules _densify, _pulsesum and _slidedot from
-the sources and with the flags that mex_build.txt lists (the kernels, the
-module entries, the shared host code and the Python binding), with the
-compiler in CXX (else c++), and packs them with the package's Python files
-into a wheel. Only Python's standard library is used, so that pip can build
+It compiles an extension module _NAME for each module NAME that
+mex_build.txt lists, from the sources and with the flags it gives (the
+kernels, the module entries, the shared host code and the Python binding),
+with the compiler in CXX (else c++), and packs them with the package's
+Python files and _modules.py, the list of those modules that the package
+imports, into a wheel. Only Python's standard library is used, so that pip can build
 it in an isolated environment without a package index. pybind11's headers
 come from the pybind11 package where it can be imported, else from the
 interpreter's and the system's include folders (Debian's pybind11-dev puts
@@ -14,7 +15,7 @@ Objects are built in a temporary folder, never in the source tree; the
 jobs run in parallel, CMAKE_BUILD_PARALLEL_LEVEL of them if set.
 
 An editable install (pip install -e, PEP 660) gets a wheel whose package
-folder holds the compiled modules, _version.py and the stubs, and an
+folder holds the compiled modules, _version.py, _modules.py and the stubs, and an
 __init__.py that puts the source tree's python/spikefold first on the
 package's path and runs its __init__.py: the Python files are read from the
 source tree, so changes to them take effect at the next import; changes to
@@ -76,6 +77,16 @@ def _manifest(path=None):
 
 def _version():
     return _manifest()["version"][0]
+
+
+def modules_source(modules):
+    """The text of the package's _modules.py: the manifest's modules, each
+    the extension _NAME beside it. CMake's build (python/CMakeLists.txt)
+    writes the same text."""
+    names = ", ".join(f'"{m}"' for m in modules)
+    return ('"""The modules mex_build.txt lists, written by the build: each NAME is the\n'
+            'compiled module _NAME beside this file."""\n\n'
+            f"MODULES = ({names}{',' if len(modules) == 1 else ''})\n")
 
 
 def _pybind11_include():
@@ -270,6 +281,7 @@ def _build(wheel_directory, editable):
     if editable:
         files[f"{NAME}/__init__.py"] = _editable_init(package)
     files[f"{NAME}/_version.py"] = f'__version__ = "{_version()}"\n'.encode()
+    files[f"{NAME}/_modules.py"] = modules_source(_manifest()["modules"]).encode()
     with tempfile.TemporaryDirectory(prefix="spikefold-modules-") as built:
         for name in _compile_modules(built):
             with open(os.path.join(built, name), "rb") as f:

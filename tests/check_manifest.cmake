@@ -42,15 +42,8 @@ else()
 endif()
 if(OCTAVE)
   list(APPEND readers octave)
-  set(reader_octave
-      ${OCTAVE}
-      --quiet
-      --norc
-      --no-history
-      --no-window-system
-      --eval
-      "addpath('${SOURCE}/tests/octave'), manifest_entries('${SOURCE}/toolbox/spikefold_build.m', '<file>')"
-  )
+  set(reader_octave ${OCTAVE} --quiet --norc --no-history --no-window-system --eval
+                    "addpath('${SOURCE}/tests/octave'), manifest_entries('${SOURCE}', '<file>')")
 else()
   message(STATUS "no Octave given: the in-host build script's reader is left out")
 endif()

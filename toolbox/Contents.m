@@ -4,7 +4,7 @@
 % Functions
 %   densify            - Upsample every column by linear interpolation, ramping to zero at the ends.
 %   pulsesum           - Sum current waveforms laid at spike times over a window of samples.
-%   slidedot           - Forward sliding dot product, the kernel cut short at the signal's end.
+%   slidedot           - Sliding dot product of a kernel over a signal, at the lags a shape names.
 %
 % Threads
 %   spikefold_threads  - Read or set the threads a large call shares its work among.
@@ -15,7 +15,7 @@
 % Examples and demonstration
 %   spikefold_examples - The three functions at work, in a script MATLAB runs too.
 %   spikefold_demo     - One second of a voltage-clamp experiment, with a figure.
-%   demo densify, demo pulsesum, demo slidedot - a small figure for each function.
+%   demo NAME          - A small figure for each of the Functions (demo densify).
 %
 % Version, citation and this list
 %   spikefold          - This list; V = spikefold() gives the version,
@@ -26,7 +26,7 @@
 %   spikefold_package  - Pack prebuilt MEX modules into a MATLAB toolbox file (.mltbx).
 %
 % What each route installs
-%   Octave package (pkg install):  densify, pulsesum, slidedot (.oct), spikefold,
+%   Octave package (pkg install):  each of the Functions (.oct), spikefold,
 %                                  spikefold_threads, spikefold_selftest with its
 %                                  spikefold_cases.txt, spikefold_examples,
 %                                  spikefold_demo, this list.

@@ -9,8 +9,8 @@ function v = spikefold(what)
 %                          ramping to zero at the ends.
 %     pulsesum           - Sum current waveforms laid at spike times over a
 %                          window of samples.
-%     slidedot           - Forward sliding dot product, the kernel cut short
-%                          at the signal's end.
+%     slidedot           - Sliding dot product of a kernel over a signal, at
+%                          the lags a shape names.
 %
 %   Threads
 %     spikefold_threads  - Read or set the threads a large call shares its
@@ -24,7 +24,8 @@ function v = spikefold(what)
 %     spikefold_examples - The three functions at work (MATLAB runs it too).
 %     spikefold_demo     - One second of a voltage-clamp experiment, with a
 %                          figure.
-%     demo densify, demo pulsesum, demo slidedot (Octave) - one figure each.
+%     demo NAME          - (Octave) one figure for each of the Functions, as
+%                          in demo densify.
 %
 %   Building from the source tree (not part of the Octave package)
 %     spikefold_build    - Compile the modules with this host's compiler;

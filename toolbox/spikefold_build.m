@@ -1,7 +1,8 @@
 function spikefold_build(outdir, kind, varargin)
 %SPIKEFOLD_BUILD Compile the spikefold modules with this host's compiler.
-%   SPIKEFOLD_BUILD compiles densify, pulsesum and slidedot into the folder
-%   of this file, beside their help files, and makes them callable at once.
+%   SPIKEFOLD_BUILD compiles every module that mex_build.txt lists into
+%   the folder of this file, beside their help files, and makes them
+%   callable at once.
 %   SPIKEFOLD_BUILD(OUTDIR) puts the binaries and a copy of the help files
 %   in OUTDIR instead. SPIKEFOLD_BUILD(OUTDIR, 'mex') builds MEX modules in
 %   Octave too; Octave's default is its native kind ('oct').
@@ -90,7 +91,7 @@ if isempty(manifestFile)
           'mex_build.txt (the list of sources and flags) is neither in %s nor in its parent', here);
 end
 root = fileparts(manifestFile);
-manifest = readManifest(manifestFile);
+manifest = spikefold_manifest(manifestFile);
 if exist(outdir, 'dir') ~= 7
     mkdir(outdir);
 end
@@ -248,33 +249,4 @@ fprintf(fid, '%s', ['// Generated from ' name extension ': the help text of the 
                     '#pragma once' char(10) char(10) ...
                     'static const char kModuleHelp[] = R"spikefold_help(' text ')spikefold_help";' char(10)]);
 fclose(fid);
-end
-
-function [manifest, keys] = readManifest(file)
-% Reads the manifest by the grammar its first lines state, refusing a line
-% outside it: "key: values" entries, blank lines and comments. The
-% "modules" key lists the modules, each of which has a key of its own with
-% its sources. KEYS are the keys of the file, in its order.
-lines = regexp(fileread(file), '\n', 'split');
-manifest = struct('modules', {{}}, 'cxxflags', {{}}, 'hideflags', {{}}, 'linkflags', {{}}, 'msvcflags', {{}}, ...
-                  'includes', {{}}, 'common', {{}}, 'mex', {{}}, 'oct', {{}});
-keys = {};
-for i = 1:numel(lines)
-    line = regexprep(lines{i}, '\r$', '');
-    % (regexp finds no match in an empty text, even one of no characters)
-    if isempty(line) || ~isempty(regexp(line, '^[ \t]*(#.*)?$', 'once'))
-        continue;
-    end
-    tokens = regexp(line, '^([a-z][a-z0-9_]*):((?:[ \t]+[-A-Za-z0-9_.,/:=+]+)*)[ \t]*$', 'tokens', 'once');
-    if isempty(tokens)
-        error('spikefold:badManifest', '%s, line %d, is outside the grammar its first lines state: %s', ...
-              file, i, line);
-    end
-    key = tokens{1};
-    if any(strcmp(key, keys))
-        error('spikefold:badManifest', '%s, line %d, gives the key %s a second time', file, i, key);
-    end
-    keys{end + 1} = key; %#ok<AGROW>
-    manifest.(key) = regexp(tokens{2}, '[^ \t]+', 'match');
-end
 end

@@ -1,11 +1,12 @@
 function file = spikefold_package(moduleFolders, outdir)
 %SPIKEFOLD_PACKAGE Pack the toolbox with prebuilt modules into a MATLAB toolbox file.
-%   FILE = SPIKEFOLD_PACKAGE(FOLDERS) gathers the MEX modules found in
-%   FOLDERS (a folder, or a cell array of folders, e.g. one per platform as
-%   built by SPIKEFOLD_BUILD there) with the help files, Contents.m,
-%   spikefold.m, the examples and the demonstration, and packs them with
-%   MATLAB's matlab.addons.toolbox.packageToolbox into spikefold-VERSION.mltbx
-%   in the current folder. FILE is its full name. SPIKEFOLD_PACKAGE(FOLDERS,
+%   FILE = SPIKEFOLD_PACKAGE(FOLDERS) gathers the MEX modules that
+%   mex_build.txt lists, found in FOLDERS (a folder, or a cell array of
+%   folders, e.g. one per platform as built by SPIKEFOLD_BUILD there), with
+%   their help files, Contents.m, spikefold.m, the examples and the
+%   demonstration, and packs them with MATLAB's
+%   matlab.addons.toolbox.packageToolbox into spikefold-VERSION.mltbx in
+%   the current folder. FILE is its full name. SPIKEFOLD_PACKAGE(FOLDERS,
 %   OUTDIR) writes it into OUTDIR.
 %
 %   The modules of every platform lie side by side in the toolbox folder;
@@ -40,7 +41,10 @@ if nargin < 2 || isempty(outdir)
     outdir = pwd;
 end
 here = fileparts(mfilename('fullpath'));
-modules = {'densify', 'pulsesum', 'slidedot'};
+source = fileparts(here);
+% The modules mex_build.txt lists, the manifest every build reads.
+manifest = spikefold_manifest(fullfile(source, 'mex_build.txt'));
+modules = manifest.modules;
 % The extension of each platform, and its name among the toolbox options.
 platforms = {'mexa64', 'Glnxa64'; 'mexw64', 'Win64'; 'mexmaci64', 'Maci64'; 'mexmaca64', 'Maca64'};
 
@@ -54,7 +58,6 @@ for name = [modules, {'Contents', 'spikefold', 'spikefold_threads', 'spikefold_s
                       'spikefold_examples', 'spikefold_demo'}]
     copyfile(fullfile(here, [name{1} '.m']), root);
 end
-source = fileparts(here);
 % The file of cases spikefold_selftest reads beside itself.
 copyfile(fullfile(source, 'data', 'spikefold_cases.txt'), root);
 for name = {'README.md', 'NEWS', 'CITATION', 'LICENSE'}

@@ -1,9 +1,9 @@
 function ok = spikefold_selftest(file)
 %SPIKEFOLD_SELFTEST Check that the modules give the bits every release keeps.
 %   SPIKEFOLD_SELFTEST runs every case of the file of calls and outputs
-%   that ships with the toolbox (spikefold_cases.txt) on the densify,
-%   pulsesum and slidedot found on the path, compares each output bit for
-%   bit, and prints a short report: the modules it ran, the number of cases
+%   that ships with the toolbox (spikefold_cases.txt) on the modules found
+%   on the path, compares each output bit for bit, and prints a short
+%   report: where each module the cases call resolves, the number of cases
 %   and the first mismatches. When a case fails it stops with the error
 %   spikefold:selftestFailed, whose message names the first failing case.
 %
@@ -76,8 +76,13 @@ end
 clear restore;
 
 fprintf('spikefold_selftest: %s\n', file);
-for name = {'densify', 'pulsesum', 'slidedot'}
-    fprintf('  %-9s %s\n', name{1}, which(name{1}));
+% Where each module the cases call resolves, once each, in the cases' order.
+shown = {};
+for i = 1:numel(cases)
+    if ~any(strcmp(cases{i}.func, shown))
+        shown{end + 1} = cases{i}.func; %#ok<AGROW>
+        fprintf('  %-9s %s\n', cases{i}.func, which(cases{i}.func));
+    end
 end
 fprintf('  %d cases, %d passed, %d failed\n', numel(cases), numel(cases) - numel(failures), ...
         numel(failures));

@@ -29,17 +29,19 @@ SpikefoldValueError
 The errors of each function are in its own docstring.
 """
 
-from . import _errors
-from ._api import densify, pulsesum, slidedot
+from . import _api, _errors, _modules
 from ._errors import *  # noqa: F401,F403 - the error and warning classes, as _errors lists them
 from ._selftest import selftest
 from ._threads import get_num_threads, num_threads, set_num_threads
 from ._version import __version__
 
+# The function of each module mex_build.txt lists (_modules.py, which the
+# build writes from it), as _api.py defines it; the stubs (__init__.pyi)
+# state each one's signature.
+globals().update({name: getattr(_api, name) for name in _modules.MODULES})
+
 __all__ = [
-    "densify",
-    "pulsesum",
-    "slidedot",
+    *_modules.MODULES,
     "get_num_threads",
     "set_num_threads",
     "num_threads",

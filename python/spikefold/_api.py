@@ -1,5 +1,5 @@
-"""The three functions: arguments bound and described, the compiled module
-called, the result shaped.
+"""The module functions, one per module mex_build.txt lists: arguments
+bound and described, the compiled module called, the result shaped.
 
 Shapes follow MATLAB's: a 2-D array is the matrix of the same shape; a 1-D
 array (or a scalar) is the vector the function takes naturally, a column
@@ -11,27 +11,34 @@ h_currents take an axis keyword, the time axis: the function then reads the
 array with that axis moved first, and gives the result with it moved back.
 """
 
+import importlib
 import inspect
 import numbers
 import operator
 
 import numpy as np
 
-from . import _densify, _errors, _pulsesum, _slidedot
+from . import _errors, _modules
 
 try:
     from numpy.exceptions import AxisError
 except ImportError:  # NumPy before 1.25
     AxisError = np.AxisError
 
-__all__ = ["densify", "pulsesum", "slidedot"]
+# The compiled module of each module the manifest lists (_modules.py, which
+# the build writes from it): _COMPILED[name] is the extension _<name>, and
+# this file's function name() calls it.
+_COMPILED = {name: importlib.import_module(f"{__package__}._{name}") for name in _modules.MODULES}
+
+__all__ = list(_modules.MODULES)
 
 # in_default_mode(function, *args): function(*args) with the thread in the
 # IEEE default floating-point mode (the modules' own), garbage collection
 # deferred until it returns, and the caller's mode and raised exception
 # flags kept. Every conversion of an input runs under it, so that its bits
 # are the default mode's whatever mode the caller's thread is in.
-_in_default_mode = _densify.in_default_mode
+# Every compiled module has it; the first one's serves all.
+_in_default_mode = _COMPILED[_modules.MODULES[0]].in_default_mode
 
 # The flags of an input's description, as the binding reads them.
 _NUMBER_CLASS = 1
@@ -550,9 +557,9 @@ def densify(*args, **kwargs):
         x, restore = _time_axis_first(args[0], axis)
         args = (x, *args[1:])
     if not positions:
-        y = _run(_densify, args, (_COLUMN, _COLUMN), 0)
+        y = _run(_COMPILED["densify"], args, (_COLUMN, _COLUMN), 0)
         return y if restore is None else restore(y)
-    y, t = _run(_densify, args, (_COLUMN, _COLUMN), 0, 2)
+    y, t = _run(_COMPILED["densify"], args, (_COLUMN, _COLUMN), 0, 2)
     return (y if restore is None else restore(y)), t
 
 
@@ -910,7 +917,7 @@ def pulsesum(*args, **kwargs):
     if axis is not False and len(args) >= 2:
         h, restore = _time_axis_first(args[1], axis)
         args = (args[0], h, *args[2:])
-    y = _run(_pulsesum, args, (_COLUMN, _COLUMN, _COLUMN, _COLUMN), 1)
+    y = _run(_COMPILED["pulsesum"], args, (_COLUMN, _COLUMN, _COLUMN, _COLUMN), 1)
     # One waveform for K weight columns: K columns, whatever the waveform's
     # dimensions.
     if len(args) == 4 and y.ndim == 1 and np.ndim(args[3]) == 2 and np.shape(args[3])[1] > 1:
@@ -1067,7 +1074,7 @@ def slidedot(*args, **kwargs):
     if len(args) == 3 and isinstance(args[2], str):
         args = (args[0], args[1], _Text(args[2]))
     if axis is None or len(args) < 2:
-        return _run(_slidedot, args, (_ROW, _ROW), 0)
+        return _run(_COMPILED["slidedot"], args, (_ROW, _ROW), 0)
     # Every slice along the axis: the array with that axis first, as the
     # columns of a matrix (a view where the layout allows), read by the
     # module with dim 1, and the result's axis put back.
@@ -1075,20 +1082,20 @@ def slidedot(*args, **kwargs):
     mode = args[2] if len(args) == 3 else _Text("forward")
     if _is_sparse(signal):
         _normalized_axis(axis, 2)
-        return _run(_slidedot, (signal, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
+        return _run(_COMPILED["slidedot"], (signal, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
     try:
         array = signal if isinstance(signal, np.ndarray) else _in_default_mode(np.asarray, signal)
     except (TypeError, ValueError):
-        return _run(_slidedot, (signal, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
+        return _run(_COMPILED["slidedot"], (signal, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
     index = _normalized_axis(axis, array.ndim)
     if array.ndim <= 1 or isinstance(array, np.ma.MaskedArray) or array.dtype.kind not in "iuf":
         if array.ndim <= 1:
-            return _run(_slidedot, (signal, args[1], mode), (_ROW, _ROW), 0)
-        return _run(_slidedot, (signal, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
+            return _run(_COMPILED["slidedot"], (signal, args[1], mode), (_ROW, _ROW), 0)
+        return _run(_COMPILED["slidedot"], (signal, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
     moved = np.moveaxis(array, index, 0)
     rest = moved.shape[1:]
     matrix = moved.reshape((moved.shape[0], -1), order="F")
-    y = _run(_slidedot, (matrix, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
+    y = _run(_COMPILED["slidedot"], (matrix, args[1], mode, 1.0), (_COLUMN, _ROW), -1)
     return np.moveaxis(y.reshape((y.shape[0], *rest), order="F"), 0, index)
 
 

@@ -1,6 +1,7 @@
-% GUARD = both_kinds(BUILD): makes both kinds of module of the build folder
-% BUILD callable side by side: the native ones (BUILD/oct) under their own
-% names, the MEX ones (BUILD/mex) as NAME_mex from a temporary folder. When
+% GUARD = both_kinds(BUILD): makes both kinds of every module of the
+% manifest (manifest_modules) of the build folder BUILD callable side by
+% side: the native ones (BUILD/oct) under their own names, the MEX ones
+% (BUILD/mex) as NAME_mex from a temporary folder. When
 % GUARD is cleared, both leave the path and the folder is removed. Octave
 % only: MATLAB has no native modules.
 function guard = both_kinds(build)
@@ -9,7 +10,7 @@ function guard = both_kinds(build)
   end
   mexdir = tempname();
   mkdir(mexdir);
-  for name = {'densify', 'pulsesum', 'slidedot'}
+  for name = manifest_modules()
     copyfile(fullfile(build, 'mex', [name{1} '.mex']), fullfile(mexdir, [name{1} '_mex.mex']));
   end
   addpath(fullfile(build, 'oct'), mexdir);

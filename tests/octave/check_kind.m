@@ -1,5 +1,5 @@
-% check_kind(KIND): fail unless densify, pulsesum and slidedot resolve to
-% modules of KIND ('mex' or 'oct'), so that a test knows what it runs. In
+% check_kind(KIND): fail unless every module of the manifest
+% (manifest_modules) resolves to a module of KIND ('mex' or 'oct'), so that a test knows what it runs. In
 % Octave a MEX module ends in .mex; MATLAB has no native modules, and its
 % MEX modules end in the extension of their platform.
 function check_kind(kind)
@@ -10,7 +10,7 @@ function check_kind(kind)
   else
     error('MATLAB runs MEX modules only, not .%s ones', kind);
   end
-  names = {'densify', 'pulsesum', 'slidedot'};
+  names = manifest_modules();
   for i = 1:numel(names)
     where = which(names{i});
     [~, ~, ext] = fileparts(where);

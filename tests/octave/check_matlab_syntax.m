@@ -1,10 +1,11 @@
 % check_matlab_syntax(FOLDERS): fail unless every .m file of FOLDERS (a
-% folder or a cell array of folders; this file's folder and the toolbox
-% folder when not given or empty) keeps to the syntax that both MATLAB and
-% Octave read and calls only functions that both have, so that the shared
-% tests and the toolbox run in both and the Octave-only checks can say so
-% and skip in MATLAB. FOUND = check_matlab_syntax(...) returns the
-% findings, each 'FILE:LINE: what', instead of failing.
+% folder or a cell array of folders; this file's folder, the toolbox
+% folder and its private folder when not given or empty) keeps to the
+% syntax that both MATLAB and Octave read and calls only functions that
+% both have, so that the shared tests and the toolbox run in both and the
+% Octave-only checks can say so and skip in MATLAB.
+% FOUND = check_matlab_syntax(...) returns the findings, each
+% 'FILE:LINE: what', instead of failing.
 % check_matlab_syntax(FOLDERS, LIST) reads the list of functions from the
 % file LIST instead of host_functions.txt.
 %
@@ -50,8 +51,9 @@
 function found = check_matlab_syntax(folders, list)
   here = fileparts(mfilename('fullpath'));
   toolbox = fullfile(here, '..', '..', 'toolbox');
+  private_dir = fullfile(toolbox, 'private');
   if nargin < 1 || isempty(folders)
-    folders = {here, toolbox};
+    folders = {here, toolbox, private_dir};
   end
   if nargin < 2
     list = fullfile(here, 'host_functions.txt');
@@ -62,7 +64,7 @@ function found = check_matlab_syntax(folders, list)
   % The project's functions: the .m files and the modules of the folders
   % checked and of the tests' and the toolbox's.
   project = {};
-  everywhere = unique([folders(:)', {here, toolbox}]);
+  everywhere = unique([folders(:)', {here, toolbox, private_dir}]);
   for where = everywhere(:)'
     for pattern = {'*.m', '*.cpp'}
       listed = dir(fullfile(where{1}, pattern{1}));

@@ -55,12 +55,14 @@ function host_build_check(root, cmake, nm)
   % (isNewer): an input with the module's own time, in dir's whole
   % seconds, counts as changed. Each edit below sets an input's time to
   % that of a module, so no test waits for the clock.
-  modules = {'densify', 'pulsesum', 'slidedot'};
-  % A kernel header: every module has sources in kernels/, whose headers
-  % are all inputs. With the newest module's time, the others' are older.
-  newest = max(cellfun(@(m) mtime(fullfile(toolbox, [m '.oct'])), modules));
+  [modules, manifest] = manifest_modules();
+  % A kernel header: an input of every module with sources in kernels/,
+  % whose headers are all inputs. With the newest module's time, the
+  % others' are older.
+  kernels = modules(cellfun(@(m) any(strncmp(manifest.(m), 'kernels/', 8)), modules));
+  newest = max(cellfun(@(m) mtime(fullfile(toolbox, [m '.oct'])), kernels));
   set_time(fullfile(work, 'kernels', 'sliding_dot.hpp'), newest);
-  check_rebuilt(evalc('spikefold_build()'), modules, 'after a kernel header changed');
+  check_rebuilt(evalc('spikefold_build()'), kernels, 'after a kernel header changed');
   % A help file: the native module that holds its text, and no other.
   set_time(fullfile(toolbox, 'pulsesum.m'), mtime(fullfile(toolbox, 'pulsesum.oct')));
   check_rebuilt(evalc('spikefold_build()'), {'pulsesum'}, 'after pulsesum.m changed');
@@ -126,7 +128,7 @@ function check_built(where, kind, what, exports)
              [what ': pulsesum']);
   check_bits(slidedot([1 1+2^-30], [-1 1+2^-30]), [2^-29 -(1+2^-30)], ...
              [what ': slidedot, no fused multiply-add']);
-  for name = {'densify', 'pulsesum', 'slidedot'}
+  for name = manifest_modules()
     resolved = which(name{1});
     if (isempty(strfind(resolved, where)) || isempty(strfind(resolved, ['.' kind])))
       error('%s: %s resolves to %s, not to the freshly built .%s module', what, name{1}, ...
@@ -135,7 +137,7 @@ function check_built(where, kind, what, exports)
     check_help(name{1}, what);
   end
   modules = {};
-  for name = {'densify', 'pulsesum', 'slidedot'}
+  for name = manifest_modules()
     if strcmp(kind, 'oct')
       entry = ['G' name{1}];
     else
@@ -152,7 +154,7 @@ function check_rebuilt(text, want, what, kind)
   if nargin < 4
     kind = 'oct';
   end
-  for name = {'densify', 'pulsesum', 'slidedot'}
+  for name = manifest_modules()
     built = ~isempty(strfind(text, ['building ' name{1} '.' kind]));
     skipped = ~isempty(strfind(text, [name{1} '.' kind ' is up to date']));
     if (built ~= any(strcmp(name{1}, want)) || built == skipped)

@@ -38,7 +38,8 @@ function matlab_mex_arguments(root)
   fid = fopen(fullfile(work, 'toolbox', 'spikefold_build.m'), 'w');
   fwrite(fid, strrep(text, host_line, 'inOctave = false;'));
   fclose(fid);
-  read = local_function(script, 'readManifest', helpers);
+  copyfile(fullfile(root, 'toolbox', 'private'), fullfile(work, 'toolbox', 'private'));
+  read = manifest_reader(root, helpers);
   manifest = read(fullfile(work, 'mex_build.txt'));
   % MATLAB's mex and mexext, ahead of Octave's own.
   warning('off', 'Octave:shadowed-function');

@@ -23,14 +23,14 @@ function package_check(tarball, cmake, nm)
   check_bits(pulsesum([1; 4; 6; 9], [1 10; 2 20; 3 30], [3 8]), ...
              [3 30; 1 10; 2 20; 4 40; 2 20; 3 30], 'installed pulsesum');
   check_bits(slidedot([1 2 3 4 5], [1 10 100]), [321 432 543 54 5], 'installed slidedot');
-  for name = {'densify', 'pulsesum', 'slidedot'}
+  for name = manifest_modules()
     if (isempty(strfind(which(name{1}), root)))
       error('%s resolves to %s, outside the temporary install', name{1}, which(name{1}));
     end
     check_help(name{1}, 'installed package');
   end
   modules = {};
-  for name = {'densify', 'pulsesum', 'slidedot'}
+  for name = manifest_modules()
     modules{end + 1} = {which(name{1}), ['G' name{1}]}; %#ok<AGROW>
   end
   check_exports({cmake, nm}, modules, 'installed package');

@@ -5,7 +5,8 @@
 % Octave only.
 function test_help()
   octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-  for name = {'densify', 'pulsesum', 'slidedot'}
+  modules = manifest_modules();
+  for name = modules
     check_help(name{1}, 'build folder');
   end
   if octave
@@ -15,8 +16,8 @@ function test_help()
     end
   end
   text = evalc('help spikefold');
-  for name = {'densify', 'pulsesum', 'slidedot', 'spikefold_threads', 'spikefold_selftest', ...
-              'spikefold_examples', 'spikefold_build'}
+  for name = [modules, {'spikefold_threads', 'spikefold_selftest', 'spikefold_examples', ...
+                        'spikefold_build'}]
     if (isempty(strfind(text, name{1})))
       error('help spikefold does not list %s:\n%s', name{1}, text);
     end
@@ -26,19 +27,21 @@ function test_help()
     error('help spikefold_selftest does not document its error:\n%s', text);
   end
   contents = fileread(which('Contents'));
-  if (isempty(strfind(contents, 'spikefold_selftest')))
-    error('Contents.m does not list spikefold_selftest');
+  for name = [modules, {'spikefold_selftest'}]
+    if (isempty(regexp(contents, ['\n%   ' name{1} ' +- '], 'once')))
+      error('Contents.m does not list %s', name{1});
+    end
   end
   if (isempty(strfind(contents, ['% Version ' spikefold() ' '])))
     error('Contents.m does not state version %s', spikefold());
   end
   if ~octave
-    fprintf('help: shown for all three modules and the toolbox\n');
+    fprintf('help: shown for the %d modules and the toolbox\n', numel(modules));
     return;
   end
   % Every function has a demo that draws a figure.
   if (~isempty(available_graphics_toolkits()))
-    for name = {'densify', 'pulsesum', 'slidedot'}
+    for name = modules
       set(0, 'defaultfigurevisible', 'off');
       evalc(sprintf('demo(''%s'', 1)', name{1}));
       kids = get(gcf(), 'children');
@@ -48,5 +51,5 @@ function test_help()
       close all;
     end
   end
-  fprintf('help: shown for all three modules and the toolbox; demos drew their figures\n');
+  fprintf('help: shown for the %d modules and the toolbox; demos drew their figures\n', numel(modules));
 end

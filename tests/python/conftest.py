@@ -2,10 +2,12 @@
 arrays with Octave (octave_exchange.m) for the shared case tables and for
 the identity of results across the hosts."""
 
+import importlib.util
 import os
 import pathlib
 import struct
 import subprocess
+import sys
 import tempfile
 
 import numpy as np
@@ -13,6 +15,22 @@ import pytest
 
 HERE = pathlib.Path(__file__).resolve().parent
 SOURCE = pathlib.Path(os.environ.get("SPIKEFOLD_SOURCE", HERE.parent.parent))
+
+
+def manifest_modules():
+    """The modules of the source tree's mex_build.txt, in its order, as the
+    build backend's reader reads them (loaded from its file, off sys.path,
+    and writing no bytecode into the source tree)."""
+    found = importlib.util.spec_from_file_location(
+        "spikefold_backend_of_the_tests", SOURCE / "python" / "spikefold_backend.py")
+    backend = importlib.util.module_from_spec(found)
+    writes = sys.dont_write_bytecode
+    sys.dont_write_bytecode = True
+    try:
+        found.loader.exec_module(backend)
+    finally:
+        sys.dont_write_bytecode = writes
+    return backend._manifest(SOURCE / "mex_build.txt")["modules"]
 
 
 def bits(a):

@@ -16,12 +16,17 @@ import zipfile
 
 import pytest
 
+from conftest import manifest_modules
+
 SOURCE = pathlib.Path(os.environ.get("SPIKEFOLD_SOURCE", pathlib.Path(__file__).parents[2]))
 WORK = pathlib.Path(os.environ.get("SPIKEFOLD_PACKAGE_WORK", "/tmp/spikefold-package-test"))
 FIRST_CALL = "import spikefold; print(spikefold.densify([4, 8], 4))"
 FIRST_RESULT = "[3. 4. 5. 6. 7. 8. 6. 4.]"
 SELFTEST = ("import spikefold, spikefold._selftest as s; print(spikefold.selftest()); "
             "print(s.cases_file())")
+# The compiled modules every route must make: _NAME for each module NAME of
+# the manifest.
+COMPILED = {f"_{m}" for m in manifest_modules()}
 
 
 def run(*command, cwd=None):
@@ -47,7 +52,7 @@ def check_exports(files):
     if not cmake or not nm:
         pytest.skip("CMake and nm are not given (SPIKEFOLD_CMAKE, SPIKEFOLD_NM)")
     names = {f.name.split(".")[0] for f in files}
-    assert names == {"_densify", "_pulsesum", "_slidedot"}, files
+    assert names == COMPILED, files
     modules = ";".join(f"{f}|PyInit_{f.name.split('.')[0]}|std" for f in files)
     run(cmake, f"-DNM={nm}", f"-DMODULES={modules}", "-P",
         str(SOURCE / "tests" / "check_exports.cmake"))
@@ -82,12 +87,15 @@ def test_build_makes_a_wheel(work):
     wheels = list(out_dir.glob("spikefold-*.whl"))
     assert len(wheels) == 1
     names = zipfile.ZipFile(wheels[0]).namelist()
-    for module in ("_densify", "_pulsesum", "_slidedot"):
+    for module in COMPILED:
         assert any(n.startswith(f"spikefold/{module}.") and n.endswith(".so") for n in names)
     for name in ("spikefold/__init__.py", "spikefold/__init__.pyi", "spikefold/py.typed",
-                 "spikefold/_version.py", "spikefold/spikefold_cases.txt",
-                 "spikefold/identifiers.hpp"):
+                 "spikefold/_version.py", "spikefold/_modules.py",
+                 "spikefold/spikefold_cases.txt", "spikefold/identifiers.hpp"):
         assert name in names
+    listed = {}
+    exec(zipfile.ZipFile(wheels[0]).read("spikefold/_modules.py"), listed)
+    assert {f"_{m}" for m in listed["MODULES"]} == COMPILED
     unpacked = work / "wheel-unpacked"
     zipfile.ZipFile(wheels[0]).extractall(unpacked)
     check_exports(sorted((unpacked / "spikefold").glob("_*.so")))

@@ -17,9 +17,10 @@ pytestmark = pytest.mark.skipif(os.environ.get("SPIKEFOLD_POISONED") != "1",
 
 
 def modules():
-    from spikefold import _densify, _pulsesum, _slidedot
+    """The package's compiled modules, one per module of its list."""
+    from spikefold import _api, _modules
 
-    return _densify, _pulsesum, _slidedot
+    return tuple(_api._COMPILED[name] for name in _modules.MODULES)
 
 
 def marker():
