@@ -1,9 +1,10 @@
 """python3 check_new_module.py SOURCE OUT CMAKE CXX [OCTAVE]: a new module is its
-sources, its manifest line, its help file and its Python function. A copy
-of the tree SOURCE in OUT gets the module twice (tests/new_module/: its
-source as modules/twice.cpp, its help as toolbox/twice.m, its function
-appended to python/spikefold/_api.py) and the manifest line that lists it,
-and nothing else; then:
+sources, its manifest line, its rows of the identifier table, its help
+file and its Python function. A copy of the tree SOURCE in OUT gets the
+module twice (tests/new_module/: its source as modules/twice.cpp, its
+identifiers' rows from twice.ids in host/identifiers.hpp's table, its help
+as toolbox/twice.m, its function appended to python/spikefold/_api.py) and
+the manifest line that lists it, and nothing else; then:
 
 - check_module_lists.py fails on the copy, naming twice for each
   hand-written list (Contents.m, spikefold.m, the README's two tables, the
@@ -63,8 +64,15 @@ def copy_tree(source, tree):
 
 
 def add_module(tree):
-    """The module's own four: its source, manifest line, help and function."""
+    """The module's own five: its source, manifest line, identifiers' rows,
+    help and function."""
     shutil.copy(NEW / "twice.cpp", tree / "modules" / "twice.cpp")
+    table = tree / "host" / "identifiers.hpp"
+    text = table.read_text(encoding="utf-8")
+    anchor = "    ERROR(spikefold, binding,"
+    assert text.count(anchor) == 1, "the identifier table has no spikefold rows"
+    rows = (NEW / "twice.ids").read_text(encoding="utf-8")
+    table.write_text(text.replace(anchor, rows + anchor), encoding="utf-8")
     shutil.copy(NEW / "twice.m", tree / "toolbox" / "twice.m")
     manifest = tree / "mex_build.txt"
     text = manifest.read_text(encoding="utf-8")
