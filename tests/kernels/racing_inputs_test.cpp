@@ -189,7 +189,9 @@ std::vector<double> spikeTimes(const PulseCase& c, std::int32_t t0, std::int32_t
 
 class RacingPulses : public testpaths::EveryPathAndStrategy {};
 
-// Every case under every strategy (unsorted times always in list order).
+// Every case under every strategy that runs its own code on it (unsorted
+// times, for one, always go in list order: the list order's instance runs
+// them).
 TEST_P(RacingPulses, StayInsideTheirArraysWhileTheInputsChange) {
     const PulseCase cases[] = {
         {"dense, one column, L 8", 20000, 40000, 8, 1, 0, true, false},
@@ -228,6 +230,11 @@ TEST_P(RacingPulses, StayInsideTheirArraysWhileTheInputsChange) {
         const DoubleMatrix weighting{c.spikes, std::max(c.W, 1), weights.data()};
         std::vector<double> out(static_cast<std::size_t>(c.rows) * c.K);
         const DoubleMatrix y{c.rows, c.K, out.data()};
+        const ConstDoubleMatrix weightsRead = weighting;
+        if (!testpaths::runsItsOwnCode(path, strategy, spinds, waves,
+                                       c.W == 0 ? nullptr : &weightsRead, t0, t1, c.K)) {
+            continue;
+        }
         auto sum = [&] {
             findSpikeStop(spinds, waves, t0, t1);
             if (c.W == 0) {

@@ -395,10 +395,16 @@ TEST_P(PulseSums, MatchesThePlainLoopAcrossBlocks) {
         }
         if (c.ascending) std::sort(spikes.begin(), spikes.end());
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L) * c.K);
+        if (!testpaths::runsItsOwnCode(
+                path(), strategy(),
+                ConstDoubleMatrix{static_cast<std::int32_t>(spikes.size()), 1, spikes.data()},
+                ConstDoubleMatrix{c.L, c.K, h.data()}, nullptr, c.t0, c.t1, c.K)) {
+            continue;
+        }
+        const std::vector<double> want = reference(spikes, c.L, c.K, h, c.t0, c.t1);
         for (std::size_t offset = 0; offset < 4; ++offset) {
             EXPECT_TRUE(
-                sameBits(pulses(path(), strategy(), spikes, c.L, c.K, h, c.t0, c.t1, offset),
-                         reference(spikes, c.L, c.K, h, c.t0, c.t1)))
+                sameBits(pulses(path(), strategy(), spikes, c.L, c.K, h, c.t0, c.t1, offset), want))
                 << c.what << ", output " << offset << " elements into its buffer";
         }
     }
@@ -696,6 +702,12 @@ TEST_P(PulseSums, SparseAndDenseLongWindowsMatchThePlainLoops) {
         std::sort(spikes.begin(), spikes.end());
         const std::vector<double> h = values.many(static_cast<std::size_t>(c.L));
         const std::vector<double> w = values.many(spikes.size());
+        if (!testpaths::runsItsOwnCode(
+                path(), strategy(),
+                ConstDoubleMatrix{static_cast<std::int32_t>(spikes.size()), 1, spikes.data()},
+                ConstDoubleMatrix{c.L, 1, h.data()}, nullptr, 0, c.t1, 1)) {
+            continue;
+        }
         EXPECT_TRUE(sameBits(pulses(path(), strategy(), spikes, c.L, 1, h, 0, c.t1),
                              reference(spikes, c.L, 1, h, 0, c.t1)))
             << c.what;
