@@ -47,12 +47,14 @@ def replace(path, old, new):
 
 
 def copy_tree(source, tree):
-    """The tracked files of the tree (git ls-files), else all but the build
-    folders and the fuzz corpus."""
+    """The tracked files of the tree (git ls-files), else (no git, or not a
+    checkout) all but the build folders and the fuzz corpus."""
     shutil.rmtree(tree, ignore_errors=True)
-    listed = subprocess.run(["git", "-C", str(source), "ls-files"], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL, text=True)
-    if listed.returncode == 0 and listed.stdout.strip():
+    listed = None
+    if shutil.which("git"):
+        listed = subprocess.run(["git", "-C", str(source), "ls-files"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, text=True)
+    if listed is not None and listed.returncode == 0 and listed.stdout.strip():
         files = [f for f in listed.stdout.splitlines() if not f.startswith("fuzz/corpus/")]
     else:
         files = [str(p.relative_to(source)) for p in source.rglob("*") if p.is_file()

@@ -14,9 +14,10 @@
 # -O3; a path whose blocks lost their width keeps only what the compiler
 # vectorised itself, none at -O2 and under 1 in 100 at -O3 with GCC. (Clang
 # sometimes widens narrow blocks itself; what it widens passes.) Such a path
-# passes every other test, since the narrow code gives the same bits. Each
-# file must hold at least one function of each wide path, so that the check
-# cannot pass with nothing to check. For builds that have the x86 paths
+# passes every other test, since the narrow code gives the same bits. A
+# kernel a file holds on no wide path is not linked into it and is named as
+# such; each file must hold the functions of at least one kernel on every
+# wide path, so that the check cannot pass with nothing to check. For builds that have the x86 paths
 # (x86-64, GCC or Clang).
 cmake_policy(VERSION 3.20)
 
@@ -124,6 +125,30 @@ foreach(index RANGE ${last})
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${OBJDUMP} could not read ${file}")
   endif()
+  # A kernel whose functions the file holds on no wide path is not linked
+  # into it (the module never calls it: a compiler may drop it whole); one
+  # that it holds on some wide path must be there on every one.
+  set(linked "")
+  set(unlinked "")
+  foreach(kernel IN LISTS kernels)
+    set(held FALSE)
+    foreach(row IN LISTS rows)
+      string(REPLACE " " ";" parts "${row}")
+      list(GET parts 0 path)
+      function_code("${code}" "${kernel}${path}" body)
+      if(NOT body STREQUAL "")
+        set(held TRUE)
+      endif()
+    endforeach()
+    if(held)
+      list(APPEND linked "${kernel}")
+    else()
+      list(APPEND unlinked "${kernel}")
+    endif()
+  endforeach()
+  if(NOT linked)
+    message(FATAL_ERROR "${file}: no wide path function of its sources (${kernels}) is in it")
+  endif()
   set(names "")
   set(report "")
   foreach(row IN LISTS rows)
@@ -131,7 +156,7 @@ foreach(index RANGE ${last})
     list(GET parts 0 path)
     list(GET parts 1 registers)
     string(REPLACE "|" " or " shown "${registers}")
-    foreach(kernel IN LISTS kernels)
+    foreach(kernel IN LISTS linked)
       set(name "${kernel}${path}")
       if(name IN_LIST names)
         message(FATAL_ERROR "${file}: two wide functions called ${name}; give each its own name")
@@ -158,4 +183,8 @@ foreach(index RANGE ${last})
   endforeach()
   list(JOIN report ", " report)
   message(STATUS "${file}: packed double operations as wide as their paths: ${report}")
+  if(unlinked)
+    list(JOIN unlinked ", " unlinked)
+    message(STATUS "${file}: not linked in: ${unlinked}")
+  endif()
 endforeach()
